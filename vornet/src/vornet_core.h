@@ -1,13 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
+#include "platform/NameLookup.h"
+#include "platform/Thread.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
-#include "platform/Thread.h"
+#include "vornet_socket_reader.h"
 
 class VNet_Socket;
-class VNet_Address;
 
 namespace Vornet_Private {
 
@@ -16,23 +18,40 @@ namespace Vornet_Private {
 class Core : public HookAllocated {
 public:
     enum SocketType { SocketLocal = 0, SocketUnused = 1, SocketUDP = 2, SocketTypeCount = 3 };
+    // Longest wait of the socket reader between two looks at its stop flag.
+    static constexpr unsigned kReaderWaitMs = 200;
 
+    // Publishes the block and starts the socket reader.
     Core();
-    // Retracts the published pointer if it still names this block.
+    // Stops and joins the reader, destroys the sockets still registered and
+    // retracts the published pointer if it still names this block.
     ~Core();
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
 
-    // Registered sockets by type; the UDP list is guarded by registryMutex.
+    // Destroys every registered socket, whatever its reference count.
+    void destroySockets();
+    // The host's IPv4 interfaces with their broadcast addresses, found on
+    // first use; loopback is always among them.
+    const LIST<platform::LocalInterface>& getLocalInterfaces();
+
+    // Registered sockets by type, all guarded by registryMutex.
     LIST<VNet_Socket*> sockets[SocketTypeCount];
     platform::Mutex registryMutex;
-    // Held by the socket reader while it waits for and reads datagrams.
-    platform::Mutex readingMutex;
-    bool stopReader = false;
+    // Moves on after every batch of datagrams the reader has queued; a
+    // blocking hasPacket waits for it.
+    platform::Notifier readBatches;
+    std::atomic<bool> stopReader{false};
+    // Wakes the reader from its idle wait: to stop, or to watch a socket
+    // that was just registered.
+    platform::Notifier readerWake;
     // Innermost lock: makes each log line whole.
     platform::Mutex logMutex;
     bool localAddressesDiscovered = false;
-    LIST<VNet_Address*> localAddresses;
+    LIST<platform::LocalInterface> localInterfaces;
+
+private:
+    SocketReader m_reader{*this};
 };
 
 // The published private block, null while no library object exists.
