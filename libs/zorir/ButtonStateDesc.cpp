@@ -22,13 +22,23 @@ void ButtonStateDesc::draw(const Rectangle& rectangle)
     drawIfSet(border, rectangle);
     if (!owner || owner->text().empty() || !textDesc) return;
     textDesc->text = owner->text();
-    Rectangle textArea = rectangle;
+    textDesc->draw(textRectangle(rectangle));
+}
+
+Rectangle ButtonStateDesc::textArea(const Rectangle& rectangle) const
+{
+    return textDesc ? textDesc->textArea(textRectangle(rectangle)) : rectangle;
+}
+
+Rectangle ButtonStateDesc::textRectangle(const Rectangle& rectangle) const
+{
+    Rectangle area = rectangle;
     if (dynamic_cast<CheckBox*>(owner)) {
         // Room for the check mark on the left.
-        textArea.x += rectangle.height;
-        textArea.width -= rectangle.height;
+        area.x += rectangle.height;
+        area.width -= rectangle.height;
     }
-    textDesc->draw(textArea);
+    return area;
 }
 
 template <class Archive>

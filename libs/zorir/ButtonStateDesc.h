@@ -19,6 +19,9 @@ public:
     ButtonStateDesc(const Color& backgroundColor, RectangleDesc::Style borderStyle);
 
     void draw(const Rectangle& rectangle) override;
+    // Where the owner's text goes in a button of that rectangle; the
+    // rectangle itself without a text look.
+    Rectangle textArea(const Rectangle& rectangle) const;
 
     template <class Archive>
     void serialize(Archive& archive);
@@ -28,6 +31,10 @@ public:
     std::unique_ptr<TextDesc> textDesc;
     // The button being drawn; set before each draw.
     BasicButton* owner = nullptr;
+
+private:
+    // The rectangle handed to the text look.
+    Rectangle textRectangle(const Rectangle& rectangle) const;
 };
 
 }  // namespace Zorir

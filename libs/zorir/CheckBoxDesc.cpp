@@ -20,11 +20,15 @@ void CheckBoxDesc::draw(const Rectangle& rectangle)
     ButtonDesc::draw(rectangle);
     BasicButton* owner = button();
     if (!owner || !checkDesc) return;
-    const Rectangle area = owner->rectangle();
-    const float side = markShare * area.height;
-    const float x = area.x + markIndent, y = area.y + (area.height - side) / 2.0f;
     checkDesc->owner = owner;
-    checkDesc->draw(Rectangle(x, y, x + side, y + side));
+    checkDesc->draw(markArea(owner->rectangle()));
+}
+
+Rectangle CheckBoxDesc::markArea(const Rectangle& box)
+{
+    const float side = markShare * box.height;
+    const float x = box.x + markIndent, y = box.y + (box.height - side) / 2.0f;
+    return Rectangle(x, y, x + side, y + side);
 }
 
 template <class Archive>

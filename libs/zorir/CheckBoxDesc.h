@@ -14,6 +14,8 @@ public:
     CheckBoxDesc();
 
     void draw(const Rectangle& rectangle) override;
+    // The square the check mark is drawn in, for a check box of that rectangle.
+    static Rectangle markArea(const Rectangle& box);
 
     template <class Archive>
     void serialize(Archive& archive);

@@ -7,6 +7,18 @@
 
 namespace Zorir {
 
+namespace {
+
+// The text keeps a pixel off the label's edges, inside its own margin.
+Rectangle innerRectangle(const Rectangle& rectangle)
+{
+    Rectangle inner = rectangle;
+    inner.expand(-1.0f);
+    return inner;
+}
+
+}  // namespace
+
 StaticTextDesc::StaticTextDesc() : textDesc(std::make_unique<TextDesc>()) {}
 
 void StaticTextDesc::draw(const Rectangle& rectangle)
@@ -17,11 +29,14 @@ void StaticTextDesc::draw(const Rectangle& rectangle)
     enableClipping(rectangle);
     textDesc->text = owner->text();
     textDesc->wordWrap = true;
-    Rectangle inner = rectangle;
-    inner.expand(-1.0f);
-    textDesc->draw(inner);
+    textDesc->draw(innerRectangle(rectangle));
     disableClipping();
     setColor(Color(1, 1, 1, 1));
+}
+
+Rectangle StaticTextDesc::textArea(const Rectangle& rectangle) const
+{
+    return textDesc ? textDesc->textArea(innerRectangle(rectangle)) : rectangle;
 }
 
 template <class Archive>

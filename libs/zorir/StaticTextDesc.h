@@ -16,6 +16,9 @@ public:
     StaticTextDesc();
 
     void draw(const Rectangle& rectangle) override;
+    // Where the text goes in a label of that rectangle; the label's own
+    // rectangle without a text look.
+    Rectangle textArea(const Rectangle& rectangle) const;
 
     template <class Archive>
     void serialize(Archive& archive);

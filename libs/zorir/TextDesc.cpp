@@ -71,14 +71,20 @@ void TextDesc::draw(const Rectangle& rectangle)
 {
     if (text.empty() || !font_) return;
     setColor(color);
+    const Rectangle area = textArea(rectangle);
+    const bool wrap = wordWrap && area.width <= font_->textWidth(text);
+    font_->render(text, area, wrap, static_cast<uint32_t>(horizontalAlignment),
+                  static_cast<uint32_t>(verticalAlignment));
+}
+
+Rectangle TextDesc::textArea(const Rectangle& rectangle) const
+{
     Rectangle area = rectangle;
     area.expand(-margin);
     area.x += xOffset;
     area.y += yOffset;
     area.round();
-    const bool wrap = wordWrap && area.width <= font_->textWidth(text);
-    font_->render(text, area, wrap, static_cast<uint32_t>(horizontalAlignment),
-                  static_cast<uint32_t>(verticalAlignment));
+    return area;
 }
 
 template <class Archive>

@@ -33,6 +33,9 @@ public:
 
     // Nothing at all for an empty text.
     void draw(const Rectangle& rectangle) override;
+    // Where draw lays the text out inside the rectangle: inside the margin,
+    // moved by the offsets, on whole pixels.
+    Rectangle textArea(const Rectangle& rectangle) const;
 
     template <class Archive>
     void serialize(Archive& archive);

@@ -220,8 +220,20 @@ void WindowManager::draw()
     pollTimers();
     begin2D();
     for (auto dock = docks_.rbegin(); dock != docks_.rend(); ++dock) dock->window_->drawIfVisible();
-    if (popupWindow_) popupWindow_->drawIfVisible();
+    drawPopup();
     end2D();
+}
+
+void WindowManager::drawPopup()
+{
+    if (!popupWindow_ || !popupWindow_->isVisible()) return;
+    // Whatever its look, nothing of the windows under an open pop-up may
+    // show through it: it is drawn on an opaque ground of its own.
+    const Rectangle area = popupWindow_->rectangle();
+    setColor(Color(0.0f, 0.0f, 0.0f, 1.0f));
+    drawRectangle(area.topLeft(), area.bottomRight(), true);
+    setColor(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    popupWindow_->drawIfVisible();
 }
 
 void WindowManager::addTimer(Timer* timer)

@@ -114,6 +114,7 @@ private:
     bool dispatchClick(const MouseClickMessage& message);
     bool dispatch(const Message& message);
     void pollTimers();
+    void drawPopup();
     void sortDocks();
     int32_t highestZValue() const;
     static bool holds(Window* window, const Window* held);

@@ -140,6 +140,30 @@ int TypeFace::fittingCharacters(const std::string& text, float width)
     return -1;
 }
 
+TypeFace::InkSpan TypeFace::inkSpan(const std::string& text)
+{
+    // The pen walks as drawText moves it.
+    InkSpan span;
+    bool inked = false;
+    int32_t pen = 0;
+    uint32_t previous = 0;
+    for (const char character : text) {
+        const uint32_t index = glyphIndex(character);
+        pen += kerning(previous, index);
+        const CacheEntry& entry = glyph(index);
+        if (entry.width_ != 0 && entry.height_ != 0) {
+            const int32_t left = pen + entry.leftBearing_;
+            const int32_t right = left + static_cast<int32_t>(entry.width_);
+            span.left = inked ? std::min(span.left, left) : left;
+            span.right = inked ? std::max(span.right, right) : right;
+            inked = true;
+        }
+        pen += entry.advanceX_;
+        previous = index;
+    }
+    return span;
+}
+
 void TypeFace::drawText(const std::string& text, float x, float y)
 {
     // Load every glyph first: loading may add a page.

@@ -28,6 +28,14 @@ public:
         uint32_t height = 0;
     };
 
+    // The pixel columns a drawn text covers, from the first to one past the
+    // last, counted from the pen's start: a glyph may reach beyond its
+    // advance, or start left of the pen. Both 0 for a text without ink.
+    struct InkSpan {
+        int32_t left = 0;
+        int32_t right = 0;
+    };
+
     // The size is in points at the given resolution (dots per inch). Refused
     // (as a failed assertion) when the file is no scalable SFNT font or when
     // the size is 0 or so large that one glyph cell would not fit a page.
@@ -41,6 +49,7 @@ public:
     int32_t lineHeight() const;
     int32_t textWidth(const std::string& text);
     int fittingCharacters(const std::string& text, float width);
+    InkSpan inkSpan(const std::string& text);
 
     // Draws the text with its first baseline point at (x, y), in the current
     // colour.

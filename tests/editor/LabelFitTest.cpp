@@ -1,0 +1,182 @@
+// Every label and check box text of the editor's menus reads whole in the
+// cell the menu gives it, measured with the font the look names, through
+// FreeType: one line, every glyph's pixels inside the text's room, and a
+// check box's text right of its check mark.
+#include "editor/app/menus/MenuWindow.h"
+#include "libs/zorir/ButtonDesc.h"
+#include "libs/zorir/ButtonStateDesc.h"
+#include "libs/zorir/CheckBox.h"
+#include "libs/zorir/CheckBoxDesc.h"
+#include "libs/zorir/FrameWindow.h"
+#include "libs/zorir/Panel.h"
+#include "libs/zorir/PropertyScheme.h"
+#include "libs/zorir/StaticText.h"
+#include "libs/zorir/StaticTextDesc.h"
+#include "libs/zorir/TextDesc.h"
+#include "libs/zorir/WindowManager.h"
+#include "libs/zorir/services/glfont/GLTextRenderer.h"
+#include "libs/zorir/services/glfont/TypeFace.h"
+#include "tests/editor/EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quillow::test::EditorFixture;
+using Zorir::Rectangle;
+
+// One text as a menu shows it: the look that draws it, the room the look
+// gives it, and the rectangle it is clipped to.
+struct Caption {
+    size_t menu;
+    std::string text;
+    Zorir::TextDesc* look;
+    Rectangle room;
+    Rectangle clip;
+    // Nothing of the text may lie left of this: the check mark's right edge.
+    float leftLimit;
+};
+
+std::string shown(const Rectangle& r)
+{
+    std::ostringstream out;
+    out << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+    return out.str();
+}
+
+// Where the font puts the text's pen in its room, by the look's alignment,
+// as the renderer lays out one line.
+float penStart(const Zorir::TextDesc& look, const Rectangle& room, float width)
+{
+    switch (look.horizontalAlignment) {
+    case Zorir::TextDesc::HCenter:
+        return std::floor(0.5f * room.width + (room.x - 0.5f * width));
+    case Zorir::TextDesc::Right:
+        return room.x + room.width - width;
+    default:
+        return room.x;
+    }
+}
+
+testing::AssertionResult readsWhole(const Caption& caption)
+{
+    auto* font = dynamic_cast<Zorir::Font::GLTextRenderer*>(caption.look->font());
+    if (!font) return testing::AssertionFailure() << "no font for \"" << caption.text << "\"";
+    const float width = font->textWidth(caption.text);
+    const float height = font->lineHeight();
+    const Zorir::Font::TypeFace::InkSpan ink = font->typeFace().inkSpan(caption.text);
+    const float pen = penStart(*caption.look, caption.room, width);
+    const float inkLeft = pen + static_cast<float>(ink.left), inkRight = pen + static_cast<float>(ink.right);
+    const Rectangle& room = caption.room;
+    auto failure = [&] {
+        return testing::AssertionFailure() << "menu " << caption.menu << ", \"" << caption.text << "\": " << width
+                                           << " x " << height << " pixels, ink " << inkLeft << ".." << inkRight
+                                           << ", room " << shown(room)
+                                           << ", clip " << shown(caption.clip) << ": ";
+    };
+    // A label wraps once its room is no wider than its text.
+    if (!(width < room.width)) return failure() << "wider than its room";
+    if (height > room.height) return failure() << "taller than its room";
+    // A glyph may reach a pixel past the room (a "T" left of its pen), but
+    // never past the rectangle the look clips to.
+    if (inkLeft < caption.clip.x || inkRight > caption.clip.x + caption.clip.width) return failure() << "clipped";
+    if (inkLeft < caption.leftLimit) return failure() << "under the check mark, which ends at " << caption.leftLimit;
+    return testing::AssertionSuccess();
+}
+
+class LabelFit : public EditorFixture {
+protected:
+    // Every label and check box of the window and of the windows it holds.
+    void collect(size_t menu, Zorir::Window* window)
+    {
+        if (!window) return;
+        if (auto* frame = dynamic_cast<Zorir::FrameWindow*>(window)) collect(menu, frame->clientWindow());
+        if (auto* panel = dynamic_cast<Zorir::Panel*>(window)) {
+            for (Zorir::Window* child : panel->children()) collect(menu, child);
+        }
+        if (auto* label = dynamic_cast<Zorir::StaticText*>(window)) addLabel(menu, *label);
+        if (auto* box = dynamic_cast<Zorir::CheckBox*>(window)) addCheckBox(menu, *box);
+    }
+
+    void addLabel(size_t menu, Zorir::StaticText& label)
+    {
+        Zorir::StaticTextDesc* look = label.description();
+        if (!look) look = &Zorir::WindowManager::instance().propertyScheme()->staticTextDesc();
+        ASSERT_TRUE(look->textDesc) << label.text();
+        const Rectangle cell = label.rectangle();
+        captions.push_back({menu, label.text(), look->textDesc.get(), look->textArea(cell), cell, cell.x});
+    }
+
+    // Each of the four states may have a text look of its own.
+    void addCheckBox(size_t menu, Zorir::CheckBox& box)
+    {
+        Zorir::ButtonDesc* look = box.descriptionInForce();
+        ASSERT_TRUE(look) << box.text();
+        const Rectangle cell = box.rectangle();
+        const Rectangle mark = Zorir::CheckBoxDesc::markArea(cell);
+        for (Zorir::ButtonStateDesc* state :
+             {&look->releasedLook, &look->pressedLook, &look->rollOverLook, &look->rollOverOnLook}) {
+            ASSERT_TRUE(state->textDesc) << box.text();
+            state->owner = &box;
+            captions.push_back(
+                {menu, box.text(), state->textDesc.get(), state->textArea(cell), cell, mark.x + mark.width});
+        }
+    }
+
+    void collectAll()
+    {
+        for (size_t index = 0; index < menus->menus.size(); ++index) collect(index, menus->menus[index].get());
+    }
+
+    std::vector<Caption> captions;
+};
+
+TEST_F(LabelFit, EveryLabelAndCheckBoxOfEveryMenuReadsWholeInItsCell)
+{
+    collectAll();
+    for (const Caption& caption : captions) EXPECT_TRUE(readsWhole(caption));
+}
+
+// The texts the panels were first seen to cut or to cover: each is found,
+// so the check above cannot pass by missing them.
+TEST_F(LabelFit, TheTextsOfBothSidePanelsAreAllChecked)
+{
+    collectAll();
+    std::set<std::string> create, property;
+    for (const Caption& caption : captions) {
+        if (caption.menu == kCreateObjectMenu) create.insert(caption.text);
+        if (caption.menu == kPropertyMenu) property.insert(caption.text);
+    }
+    for (const char* text : {"Obj Type", "Texture", "Layer", "Type", "Is Animation", "Snap X", "Snap Y", "Anim X",
+                             "Anim Y", "Anim cells", "Has Border", "Border Width", "Border Tex", "Parallax X",
+                             "Parallax Y", "Stretch UVs on Poly Line", "Alignment"}) {
+        EXPECT_EQ(create.count(text), 1u) << text;
+    }
+    for (const char* text : {"Edit UV Mode (Image)", "Edit Vertex Mode", "Drag UV Mode", "Geo Only (Select)", "Texture",
+                             "Layer", "Type", "Is Animation", "Width", "Height", "Anim X", "Anim Y", "Anim cells",
+                             "Has Border", "Border Width", "Border Tex", "Parallax X", "Parallax Y", "Locked",
+                             "Alignment"}) {
+        EXPECT_EQ(property.count(text), 1u) << text;
+    }
+}
+
+// The cells stay as the menus make them: columns of 90 and 140 pixels and
+// rows of 32, each widget 3 pixels inside its cell.
+TEST_F(LabelFit, TheSidePanelsKeepTheirGrid)
+{
+    collectAll();
+    for (const Caption& caption : captions) {
+        if (caption.menu != kCreateObjectMenu && caption.menu != kPropertyMenu) continue;
+        const bool spansBoth = caption.clip.width > 84.0f;
+        EXPECT_FLOAT_EQ(caption.clip.width, spansBoth ? 224.0f : 84.0f) << caption.text;
+        EXPECT_FLOAT_EQ(caption.clip.height, 26.0f) << caption.text;
+    }
+}
+
+}  // namespace
