@@ -1,0 +1,127 @@
+// The create-object panel's Obj Type list, opened by real clicks over the
+// widgets below it, read from the editor's window: what those widgets hold
+// does not show through the list, and a click on the list picks from it.
+#include "tests/editor/support/EditorSession.h"
+#include "tests/editor/support/EditorUser.h"
+#include "tests/editor/support/MapText.h"
+#include "tests/editor/support/WindowPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quillow::test;
+
+// The Obj Type list hangs 110 pixels below its box, over the Texture box,
+// the Layer and Type fields and the top of the Has Border row: its inside,
+// clear of its edge.
+constexpr Area kOpenList{873, 35, 132, 108};
+// The first line of the open list, right of its text, in the selection
+// colour while "circle" is chosen.
+constexpr Pixel kFirstLineEnd{980, 46};
+// The create-object panel's Texture box and Layer and Type fields.
+constexpr Pixel kCreateTextureBox{935, 51}, kCreateLayerField{930, 86}, kCreateTypeField{930, 120};
+
+// How many pixels of the area differ between two pictures.
+int differences(const WindowPicture& a, const WindowPicture& b, const Area& area)
+{
+    int count = 0;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            const Colour p = a.at(x, y), q = b.at(x, y);
+            count += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool isSelectionColour(const Colour& c)
+{
+    return c.r > 200 && c.g > 200 && c.b > 200;
+}
+
+class DropDownEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(editor.start());
+        ASSERT_TRUE(user.chooseCreateTool());
+    }
+
+    // The window once the check passes, or as it stands after a few
+    // seconds: a busy machine may draw later than a few ticks on.
+    WindowPicture pictureOnce(const std::function<bool(const WindowPicture&)>& check)
+    {
+        EditorUser::settle();
+        WindowPicture shown = editor.picture();
+        for (int tries = 0; tries < 30 && !check(shown); ++tries) {
+            EditorUser::settle();
+            shown = editor.picture();
+        }
+        return shown;
+    }
+
+    // Opens the list and returns the window with it open.
+    WindowPicture openList()
+    {
+        editor.click(kObjTypeBox.x, kObjTypeBox.y);
+        return pictureOnce([](const WindowPicture& p) { return isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)); });
+    }
+    // Closes it again with a second click on its box.
+    WindowPicture closeList()
+    {
+        editor.click(kObjTypeBox.x, kObjTypeBox.y);
+        return pictureOnce([](const WindowPicture& p) { return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)); });
+    }
+
+    EditorSession editor;
+    EditorUser user{editor};
+};
+
+TEST_F(DropDownEndToEnd, TheObjTypeListLooksTheSameOverFilledWidgetsAsOverTheirFirstValues)
+{
+    // The widgets under the list as the panel starts.
+    const WindowPicture openOverFirst = openList();
+    ASSERT_TRUE(isSelectionColour(openOverFirst.at(kFirstLineEnd.x, kFirstLineEnd.y))) << "the list did not open";
+    const WindowPicture closedOverFirst = closeList();
+
+    // Each of them given something else to show.
+    user.typeInto(kCreateLayerField, "88888");
+    user.typeInto(kCreateTypeField, "7777");
+    editor.click(kCreateHasBorderBox.x, kCreateHasBorderBox.y);
+    user.pickFromList(kCreateTextureBox, kHedge3Line);
+    editor.moveTo(kObjTypeBox.x, kObjTypeBox.y);
+    const WindowPicture closedOverFilled = pictureOnce(
+        [&](const WindowPicture& p) { return differences(p, closedOverFirst, kOpenList) > 100; });
+    ASSERT_GT(differences(closedOverFilled, closedOverFirst, kOpenList), 100)
+        << "the widgets under the list show nothing new";
+
+    const WindowPicture openOverFilled = openList();
+    ASSERT_TRUE(isSelectionColour(openOverFilled.at(kFirstLineEnd.x, kFirstLineEnd.y))) << "the list did not open";
+    EXPECT_EQ(differences(openOverFilled, openOverFirst, kOpenList), 0);
+}
+
+// "True Being Spawn" lies over the Type field: the click picks the line, and
+// the field under it neither takes the focus nor changes.
+TEST_F(DropDownEndToEnd, AClickOnTheOpenListOverAFieldPicksTheLine)
+{
+    constexpr Area kTypeField{873, 105, 118, 24};
+    const WindowPicture before = pictureOnce([](const WindowPicture& p) { return !p.empty(); });
+    user.pickFromList(kObjTypeBox, kTrueBeingSpawn);
+    editor.moveTo(kFreeMapPoint.x, kFreeMapPoint.y);
+    const WindowPicture after = pictureOnce([&](const WindowPicture& p) {
+        return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)) && differences(p, before, kTypeField) == 0;
+    });
+    EXPECT_EQ(differences(after, before, kTypeField), 0) << "the Type field under the list changed";
+
+    user.clickMap({300, 300});
+    ASSERT_TRUE(user.saveAs("spawn.xml"));
+    const std::string text = fileText(editor.mapPath("spawn.xml"));
+    EXPECT_EQ(countOf(text, "<Spawn>"), 1u) << text;
+}
+
+}  // namespace
