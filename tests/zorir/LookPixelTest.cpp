@@ -6,6 +6,8 @@
 
 #include "libs/zorir/BitmapDesc.h"
 #include "libs/zorir/Button.h"
+#include "libs/zorir/CheckBox.h"
+#include "libs/zorir/CheckBoxDesc.h"
 #include "libs/zorir/ComboBox.h"
 #include "libs/zorir/ComplexGridLayouter.h"
 #include "libs/zorir/EditField.h"
@@ -547,6 +549,46 @@ TEST_F(ShippedLookPixelTest, AFrameWithAFieldASpinBoxAListAndAComboBox)
     EXPECT_GT(brightPixels(Rectangle(combo.x + combo.width - 30, combo.y + 2, combo.x + combo.width - 2,
                                      combo.y + combo.height - 2)),
               10);
+}
+
+// The editor's longest check box text, in a cell across both columns of
+// its panels: every pixel its text lights lies right of the check mark and
+// inside the box, checked or not.
+TEST_F(ShippedLookPixelTest, ACheckBoxTextSitsBesideItsMarkInsideTheBox)
+{
+    manager().removeWindow(&frame_);
+    const Rectangle cell(10, 100, 234, 126);
+    for (bool checked : {false, true}) {
+        SCOPED_TRACE(checked ? "checked" : "unchecked");
+        Zorir::CheckBox box(nullptr, "Stretch UVs on Poly Line");
+        box.setRectangle(cell);
+        if (checked) box.check();
+        auto drawn = [&](const std::string& text) {
+            clearScreen();
+            box.setText(text);
+            Zorir::begin2D();
+            box.draw();
+            Zorir::end2D();
+            std::vector<Pixel> row;
+            for (int y = static_cast<int>(cell.y); y < static_cast<int>(cell.y + cell.height); ++y) {
+                for (int x = 0; x < side; ++x) row.push_back(pixelAt(x, y));
+            }
+            return row;
+        };
+        const std::vector<Pixel> withText = drawn("Stretch UVs on Poly Line"), without = drawn("");
+        int first = side, last = -1;
+        for (size_t i = 0; i < withText.size(); ++i) {
+            const Pixel &a = withText[i], &b = without[i];
+            if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
+            const int x = static_cast<int>(i % side);
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+        ASSERT_LE(first, last) << "no text drawn";
+        const Rectangle mark = Zorir::CheckBoxDesc::markArea(cell);
+        EXPECT_GT(first, static_cast<int>(mark.x + mark.width) + 1);
+        EXPECT_LT(last, static_cast<int>(cell.x + cell.width) - 1);
+    }
 }
 
 }  // namespace

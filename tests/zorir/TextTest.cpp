@@ -342,6 +342,37 @@ TEST_F(TextDrawingTest, AlignmentPlacesTheText)
     }
 }
 
+// The columns the font says a text covers are those its drawing lights: a
+// "T" starts left of its pen, a "j" may reach back under the glyph before.
+TEST_F(TextDrawingTest, TheInkSpanIsWhereTheTextIsDrawn)
+{
+    for (uint32_t size : {9u, 14u}) {
+        GLTextRenderer& r = renderer(size);
+        for (const std::string text : {"Type", "Texture", "Border Width", "Wj", "fly"}) {
+            SCOPED_TRACE(text + " at " + std::to_string(size));
+            glClear(GL_COLOR_BUFFER_BIT);
+            Zorir::setColor(Zorir::Color(1, 1, 1, 1));
+            r.render(text, Zorir::Rectangle(40, 40, 240, 120), false, Zorir::HorizontalAlignment::Left,
+                     Zorir::VerticalAlignment::Top);
+            const TypeFace::InkSpan span = r.typeFace().inkSpan(text);
+            const Lit lit = litPixels();
+            ASSERT_GT(lit.count, 0);
+            // A glyph's bitmap may have an unlit column at either edge.
+            EXPECT_GE(lit.left, 40 + span.left);
+            EXPECT_LE(lit.left, 40 + span.left + 1);
+            EXPECT_LE(lit.right, 40 + span.right - 1);
+            EXPECT_GE(lit.right, 40 + span.right - 2);
+        }
+        renderer_->release();
+        renderer_ = nullptr;
+    }
+    for (const std::string text : {"", " "}) {
+        const TypeFace::InkSpan none = renderer().typeFace().inkSpan(text);
+        EXPECT_EQ(none.left, 0);
+        EXPECT_EQ(none.right, 0);
+    }
+}
+
 TEST_F(TextDrawingTest, WrappedTextGoesDownLineByLine)
 {
     GLTextRenderer& r = renderer(16);
