@@ -41,6 +41,8 @@ struct Caption {
     Rectangle clip;
     // Nothing of the text may lie left of this: the check mark's right edge.
     float leftLimit;
+    // The panel the menu lays its widgets out in.
+    Rectangle panel;
 };
 
 std::string shown(const Rectangle& r)
@@ -98,6 +100,7 @@ protected:
         if (!window) return;
         if (auto* frame = dynamic_cast<Zorir::FrameWindow*>(window)) collect(menu, frame->clientWindow());
         if (auto* panel = dynamic_cast<Zorir::Panel*>(window)) {
+            panel_ = panel->rectangle();
             for (Zorir::Window* child : panel->children()) collect(menu, child);
         }
         if (auto* label = dynamic_cast<Zorir::StaticText*>(window)) addLabel(menu, *label);
@@ -110,7 +113,7 @@ protected:
         if (!look) look = &Zorir::WindowManager::instance().propertyScheme()->staticTextDesc();
         ASSERT_TRUE(look->textDesc) << label.text();
         const Rectangle cell = label.rectangle();
-        captions.push_back({menu, label.text(), look->textDesc.get(), look->textArea(cell), cell, cell.x});
+        captions.push_back({menu, label.text(), look->textDesc.get(), look->textArea(cell), cell, cell.x, panel_});
     }
 
     // Each of the four states may have a text look of its own.
@@ -125,7 +128,7 @@ protected:
             ASSERT_TRUE(state->textDesc) << box.text();
             state->owner = &box;
             captions.push_back(
-                {menu, box.text(), state->textDesc.get(), state->textArea(cell), cell, mark.x + mark.width});
+                {menu, box.text(), state->textDesc.get(), state->textArea(cell), cell, mark.x + mark.width, panel_});
         }
     }
 
@@ -135,6 +138,7 @@ protected:
     }
 
     std::vector<Caption> captions;
+    Rectangle panel_;
 };
 
 TEST_F(LabelFit, EveryLabelAndCheckBoxOfEveryMenuReadsWholeInItsCell)
@@ -167,7 +171,8 @@ TEST_F(LabelFit, TheTextsOfBothSidePanelsAreAllChecked)
 }
 
 // The cells stay as the menus make them: columns of 90 and 140 pixels and
-// rows of 32, each widget 3 pixels inside its cell.
+// rows of 32 from 2 pixels inside the panel, each widget 3 pixels inside
+// its cell; labels and check boxes in the first column.
 TEST_F(LabelFit, TheSidePanelsKeepTheirGrid)
 {
     collectAll();
@@ -176,6 +181,9 @@ TEST_F(LabelFit, TheSidePanelsKeepTheirGrid)
         const bool spansBoth = caption.clip.width > 84.0f;
         EXPECT_FLOAT_EQ(caption.clip.width, spansBoth ? 224.0f : 84.0f) << caption.text;
         EXPECT_FLOAT_EQ(caption.clip.height, 26.0f) << caption.text;
+        EXPECT_FLOAT_EQ(caption.clip.x - caption.panel.x, 5.0f) << caption.text;
+        const float fromFirstRow = caption.clip.y - caption.panel.y - 5.0f;
+        EXPECT_FLOAT_EQ(fromFirstRow, 32.0f * std::round(fromFirstRow / 32.0f)) << caption.text;
     }
 }
 
