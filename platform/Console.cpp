@@ -11,4 +11,10 @@ void makeStdoutLineBuffered()
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 }
 
+void writeErrorLine(const char* line)
+{
+    std::fprintf(stderr, "%s\n", line);
+    std::fflush(stderr);
+}
+
 }  // namespace platform

@@ -10,4 +10,8 @@ void placeConsoleWindow(int x, int y, int width, int height);
 // message as soon as it is written.
 void makeStdoutLineBuffered();
 
+// Writes the line and a newline to the standard error stream, for what a
+// program must say although its own log cannot take it.
+void writeErrorLine(const char* line);
+
 }  // namespace platform

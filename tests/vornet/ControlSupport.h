@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TransportSupport.h"
+#include "UdpPortSupport.h"
 #include "platform/UdpSocket.h"
 #include "vornet/src/vornet_clock.h"
 #include "vornet/src/vornet_packet.h"
@@ -60,13 +61,8 @@ protected:
     Vornet library{LogLines::capture};
 };
 
-// A UDP port nobody holds right now.
-inline unsigned short freePort()
-{
-    platform::UdpSocket probe;
-    if (!probe.open() || !probe.bind(platform::kLoopbackAddress, 0)) return 0;
-    return probe.localPort();
-}
+using port_test::HeldUdpPort;
+using port_test::openOnAnyUdpPort;
 
 // What a callback reported.
 struct Event {

@@ -304,10 +304,9 @@ protected:
         Vornet_Private::seedLossSimulation(424242u);
         server = std::make_unique<CheckingControl>();
         client = std::make_unique<CheckingControl>();
-        serverPort = freePort();
+        serverPort = openOnAnyUdpPort(*server);
         ASSERT_NE(serverPort, 0);
-        ASSERT_TRUE(server->VNet_initSockets(true, serverPort, 0, 0));
-        ASSERT_TRUE(client->VNet_initSockets(true, freePort(), 0, 0));
+        ASSERT_NE(openOnAnyUdpPort(*client), 0);
     }
     void TearDown() override
     {

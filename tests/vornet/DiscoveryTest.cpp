@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -66,12 +67,12 @@ protected:
     {
         platform::replaceLocalInterfaces({{platform::kLoopbackAddress, platform::kLoopbackAddress}});
         LibraryFixture::SetUp();
-        discoverPort = freePort();
-        ASSERT_NE(discoverPort, 0);
+        holdDiscoverPort();
     }
     void TearDown() override
     {
         controls.clear();
+        discoverSocket.reset();
         library.Clear();
         platform::replaceLocalInterfaces({});
     }
@@ -80,10 +81,19 @@ protected:
     {
         controls.push_back(std::make_unique<DiscoveryControl>());
         DiscoveryControl& control = *controls.back();
-        control.udpPort = freePort();
-        EXPECT_TRUE(control.VNet_initSockets(true, control.udpPort, 0, idSize));
+        control.udpPort = openOnAnyUdpPort(control, idSize);
+        EXPECT_NE(control.udpPort, 0);
         if (id) control.VNet_setControlID(id);
         return control;
+    }
+
+    // A new listeners' port, whose socket no control has read yet: the
+    // width of the control ids is still open.
+    void holdDiscoverPort()
+    {
+        discoverSocket.emplace();
+        discoverPort = discoverSocket->port();
+        ASSERT_NE(discoverPort, 0);
     }
 
     // Steps every control each millisecond until the condition holds, for
@@ -111,6 +121,9 @@ protected:
         return address;
     }
 
+    // The listeners' port, held open from the start so that no other test
+    // takes it before they share it.
+    std::optional<HeldUdpPort> discoverSocket;
     unsigned short discoverPort = 0;
     std::vector<std::unique_ptr<DiscoveryControl>> controls;
 };
@@ -136,6 +149,7 @@ TEST_F(Discovery, AnswerNamesTheAddressToConnectTo)
     for (const ExchangeCase& c : cases) {
         SCOPED_TRACE(c.name);
         controls.clear();
+        holdDiscoverPort();
         DiscoveryControl& server = addControl(c.idSize, c.id);
         DiscoveryControl& client = addControl(c.idSize, c.id);
         server.replyOffset = c.replyOffset;
@@ -306,8 +320,10 @@ TEST(FailedDiscovery, FreesTheRequestAndThePacket)
         ASSERT_TRUE(library.Init());
         DiscoveryControl bare;
         DiscoveryControl client;
-        ASSERT_TRUE(client.VNet_initSockets(true, 0, 0, 0));
-        const VNet_Address to = transport_test::loopback(freePort());
+        // Every request here fails before it is sent; it would go to the
+        // client's own port.
+        const VNet_Address to = transport_test::loopback(openOnAnyUdpPort(client));
+        ASSERT_NE(to.getPort(), 0);
 
         long before = outstanding;
         EXPECT_FALSE(bare.VNet_Discover(to, valueStream(1)));

@@ -47,9 +47,9 @@ protected:
         client = std::make_unique<NodeControl>();
         VNet_Address address;
         if (udp) {
-            const unsigned short port = freePort();
-            ASSERT_TRUE(server->VNet_initSockets(true, port, 0, 0));
-            ASSERT_TRUE(client->VNet_initSockets(true, freePort(), 0, 0));
+            const unsigned short port = openOnAnyUdpPort(*server);
+            ASSERT_NE(port, 0);
+            ASSERT_NE(openOnAnyUdpPort(*client), 0);
             address = transport_test::loopback(port);
         } else {
             clock = std::make_unique<TestClock>();

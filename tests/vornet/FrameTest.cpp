@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "vornet/src/vornet_clock.h"
@@ -151,6 +154,157 @@ TEST(LogSinks, TheFileStaysOpenFromLineToLine)
     EXPECT_EQ(readFile(moved), "first\nsecond\n");
     EXPECT_FALSE(std::ifstream(name).good()) << "nothing opened the name again";
     std::remove(moved.c_str());
+}
+
+// A folder of its own for each test, both builds' tests running at once.
+class LogFileNames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::path(testing::TempDir()) /
+                 ("vornet_log_names_" + std::to_string(getpid()) + "_" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(std::filesystem::create_directories(folder));
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // Logs three lines through a library object given the name, and returns
+    // what the standard error stream got meanwhile.
+    static std::string logThreeLinesTo(const std::filesystem::path& name)
+    {
+        testing::internal::CaptureStderr();
+        {
+            Vornet library(name.c_str());
+            logMessage(LogNormal, "first");
+            logMessage(LogNormal, "second");
+            logMessage(LogNormal, "third");
+        }
+        return testing::internal::GetCapturedStderr();
+    }
+
+    static int count(const std::string& text, const std::string& part)
+    {
+        int found = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+        return found;
+    }
+
+    std::filesystem::path folder;
+};
+
+struct NameCase {
+    const char* what;
+    // Makes what the name names before the library object is made.
+    void (*make)(const std::filesystem::path& name, const std::filesystem::path& folder);
+    // The kind the name must still name afterwards (symlink: the link
+    // itself); regular means the lines were written to a new file.
+    std::filesystem::file_type kept;
+};
+
+void makeFolder(const std::filesystem::path& name, const std::filesystem::path&)
+{
+    std::filesystem::create_directory(name);
+}
+
+void makePipe(const std::filesystem::path& name, const std::filesystem::path&)
+{
+    ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+}
+
+void makeLinkToFolder(const std::filesystem::path& name, const std::filesystem::path& folder)
+{
+    std::filesystem::create_directory(folder / "elsewhere");
+    std::filesystem::create_directory_symlink(folder / "elsewhere", name);
+}
+
+void makeLinkToFile(const std::filesystem::path& name, const std::filesystem::path& folder)
+{
+    std::ofstream(folder / "target.txt") << "not the log's\n";
+    std::filesystem::create_symlink(folder / "target.txt", name);
+}
+
+void makeDanglingLink(const std::filesystem::path& name, const std::filesystem::path& folder)
+{
+    std::filesystem::create_symlink(folder / "missing.txt", name);
+}
+
+void makeFile(const std::filesystem::path& name, const std::filesystem::path&)
+{
+    std::ofstream(name) << "stale content\n";
+}
+
+TEST_F(LogFileNames, OnlyARegularFileIsReplaced)
+{
+    using std::filesystem::file_type;
+    const NameCase cases[] = {
+        {"an ordinary file", makeFile, file_type::regular},
+        {"an empty folder", makeFolder, file_type::directory},
+        {"a named pipe nobody reads", makePipe, file_type::fifo},
+        {"a link to a folder", makeLinkToFolder, file_type::symlink},
+        {"a link to an ordinary file", makeLinkToFile, file_type::regular},
+        {"a link leading nowhere", makeDanglingLink, file_type::regular},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path name = folder / "net.log";
+        c.make(name, folder);
+
+        const std::string errors = logThreeLinesTo(name);
+        EXPECT_EQ(std::filesystem::symlink_status(name).type(), c.kept);
+        if (c.kept == file_type::regular) {
+            EXPECT_EQ(readFile(name), "first\nsecond\nthird\n");
+            EXPECT_EQ(errors, "");
+        } else {
+            // Said once, naming the file and why.
+            EXPECT_EQ(count(errors, "Vornet: cannot open the log file \"" + name.string() + "\" ("), 1) << errors;
+        }
+    }
+}
+
+TEST_F(LogFileNames, ALinksTargetKeepsItsContentWhenTheLinkIsReplaced)
+{
+    const std::filesystem::path name = folder / "net.log";
+    makeLinkToFile(name, folder);
+    logThreeLinesTo(name);
+    EXPECT_EQ(readFile(folder / "target.txt"), "not the log's\n");
+    EXPECT_EQ(readFile(name), "first\nsecond\nthird\n");
+}
+
+TEST_F(LogFileNames, AFolderLeftInPlaceKeepsWhatItHolds)
+{
+    const std::filesystem::path name = folder / "net.log";
+    std::filesystem::create_directory(name);
+    std::ofstream(name / "inside.txt") << "kept\n";
+    logThreeLinesTo(name);
+    EXPECT_EQ(readFile(name / "inside.txt"), "kept\n");
+    // The library carries on: the next object logs to a file as before.
+    const std::filesystem::path file = folder / "next.log";
+    EXPECT_EQ(logThreeLinesTo(file), "");
+    EXPECT_EQ(readFile(file), "first\nsecond\nthird\n");
+}
+
+// A reader that goes away leaves the program running: writing to a pipe
+// nobody reads raises a signal that ends a program by default.
+TEST_F(LogFileNames, ANamedPipeGetsTheLinesWhileItsReaderIsThere)
+{
+    const std::filesystem::path name = folder / "net.pipe";
+    ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+    const int reader = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        Vornet library(name.c_str());
+        logMessage(LogNormal, "through the pipe %d", 1);
+        char got[64] = {};
+        EXPECT_EQ(read(reader, got, sizeof got - 1), 19);
+        EXPECT_STREQ(got, "through the pipe 1\n");
+        close(reader);
+        logMessage(LogNormal, "nobody reads this");
+        logMessage(LogNormal, "nor this");
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(name).type(), std::filesystem::file_type::fifo);
 }
 
 std::atomic<uint64_t> steppedMicros{1000000};

@@ -174,11 +174,10 @@ public:
     PairRun(const Impairment& impairment, uint64_t seed, uint32_t messages)
         : m_seed(seed), m_client("client", messages), m_server("server", messages)
     {
-        const unsigned short clientPort = freePort();
-        const unsigned short serverPort = freePort();
+        const unsigned short clientPort = openOnAnyUdpPort(m_client);
+        const unsigned short serverPort = openOnAnyUdpPort(m_server);
         m_relay = std::make_unique<ImpairmentRelay>(clientPort, serverPort, impairment, seed);
-        if (!m_relay->open(0) || !m_client.VNet_initSockets(true, clientPort, 0, 0) ||
-            !m_server.VNet_initSockets(true, serverPort, 0, 0)) {
+        if (clientPort == 0 || serverPort == 0 || !m_relay->open(0)) {
             m_client.fail("cannot open the UDP ports");
             return;
         }

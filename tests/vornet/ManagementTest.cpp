@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "ControlSupport.h"
-#include "platform/UdpSocket.h"
 #include "vornet/src/vornet_classdict.h"
 #include "vornet/src/vornet_core.h"
 
@@ -274,11 +273,8 @@ TEST_F(Management, SharedUdpPortNeedsOneWidth)
 {
     RecordingControl first;
     RecordingControl second;
-    platform::UdpSocket probe;
-    ASSERT_TRUE(probe.open() && probe.bind(platform::kLoopbackAddress, 0));
-    const unsigned short port = probe.localPort();
-    probe.close();
-    ASSERT_TRUE(first.VNet_initSockets(true, port, 0, 2));
+    const unsigned short port = openOnAnyUdpPort(first, 2);
+    ASSERT_NE(port, 0);
     EXPECT_FALSE(second.VNet_initSockets(true, port, 0, 3));
     EXPECT_TRUE(LogLines::contains("SocketUDP already initialized with a different controlIDsize"));
     second.VNet_setControlID(7);  // no UDP socket: nothing to check against

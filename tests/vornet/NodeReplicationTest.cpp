@@ -460,10 +460,9 @@ protected:
         LibraryFixture::SetUp();
         server = makeControl();
         client = makeControl();
-        serverPort = freePort();
+        serverPort = openOnAnyUdpPort(*server);
         ASSERT_NE(serverPort, 0);
-        ASSERT_TRUE(server->VNet_initSockets(true, serverPort, 0, 0));
-        ASSERT_TRUE(client->VNet_initSockets(true, freePort(), 0, 0));
+        ASSERT_NE(openOnAnyUdpPort(*client), 0);
     }
     void TearDown() override
     {

@@ -143,22 +143,27 @@ TEST_F(RelaySoakNodes, ValuesConvergeAndAFileArrivesWholeBetweenTwoProcesses)
 {
     const uint64_t seed = relay_soak::announcedSeed();
     SCOPED_TRACE("impairment relay seed " + std::to_string(seed));
-    const relay_soak::SoakPorts ports;
-    ASSERT_TRUE(client->VNet_initSockets(true, ports.client, 0, 0));
+    const unsigned short clientPort = openOnAnyUdpPort(*client);
+    ASSERT_NE(clientPort, 0);
 
     // What the programs print goes with them, once the test has shown it.
+    // Each opens its port and says which, the peer first: the relay needs
+    // to know it.
     const file_test::TempFolder outputs;
-    ChildProcess relay({QUILLOW_IMPAIRMENT_RELAY, std::to_string(ports.client), std::to_string(ports.peer),
-                        std::to_string(ports.relay), std::to_string(seed), std::to_string(kLimitSeconds + 60)},
-                       (outputs / "relay.txt").string());
-    ChildProcess peer({QUILLOW_SOAK_NODE_PEER, std::to_string(ports.peer), std::to_string(kThings),
-                       std::to_string(kRounds), std::to_string(kFileBytes), std::to_string(kFileSeed),
-                       std::to_string(kLimitSeconds)},
+    ChildProcess peer({QUILLOW_SOAK_NODE_PEER, "0", std::to_string(kThings), std::to_string(kRounds),
+                       std::to_string(kFileBytes), std::to_string(kFileSeed), std::to_string(kLimitSeconds)},
                       (outputs / "peer.txt").string());
-    ASSERT_TRUE(relay.started());
     ASSERT_TRUE(peer.started());
+    const unsigned short peerPort = relay_soak::announcedPort(peer, relay_soak::kPeerPortText, kHandshakeLimitMs);
+    ASSERT_NE(peerPort, 0) << peer.output();
+    ChildProcess relay({QUILLOW_IMPAIRMENT_RELAY, std::to_string(clientPort), std::to_string(peerPort), "0",
+                        std::to_string(seed), std::to_string(kLimitSeconds + 60)},
+                       (outputs / "relay.txt").string());
+    ASSERT_TRUE(relay.started());
+    const unsigned short relayPort = relay_soak::announcedPort(relay, relay_soak::kRelayPortText, kHandshakeLimitMs);
+    ASSERT_NE(relayPort, 0) << relay.output();
 
-    const unsigned id = client->VNet_Connect(transport_test::loopback(ports.relay), nullptr);
+    const unsigned id = client->VNet_Connect(transport_test::loopback(relayPort), nullptr);
     ASSERT_TRUE(runUntil(kHandshakeLimitMs, [&] { return client->find("result") != nullptr; }));
     ASSERT_EQ(client->find("result")->code, unsigned(eVNet_ConnectAccepted));
     // Room for file chunks: 100 packets of up to 1000 bytes a second.

@@ -61,19 +61,24 @@ TEST_F(RelaySoak, OrderedMessagesCrossALossyReorderingDuplicatingNetworkBetweenT
 {
     const uint64_t seed = relay_soak::announcedSeed();
     SCOPED_TRACE("impairment relay seed " + std::to_string(seed));
-    const relay_soak::SoakPorts ports;
-    ASSERT_TRUE(client.VNet_initSockets(true, ports.client, 0, 0));
+    const unsigned short clientPort = openOnAnyUdpPort(client);
+    ASSERT_NE(clientPort, 0);
 
-    ChildProcess relay({QUILLOW_IMPAIRMENT_RELAY, std::to_string(ports.client), std::to_string(ports.peer),
-                        std::to_string(ports.relay), std::to_string(seed), std::to_string(kDeliveryLimitSeconds + 60)},
-                       outputFile("impairment-relay"));
-    ChildProcess peer({QUILLOW_SOAK_PEER, std::to_string(ports.peer), std::to_string(kMessages),
-                       std::to_string(kDeliveryLimitSeconds)},
+    // Each program opens its port and says which, the peer first: the
+    // relay needs to know it.
+    ChildProcess peer({QUILLOW_SOAK_PEER, "0", std::to_string(kMessages), std::to_string(kDeliveryLimitSeconds)},
                       outputFile("soak-peer"));
-    ASSERT_TRUE(relay.started());
     ASSERT_TRUE(peer.started());
+    const unsigned short peerPort = relay_soak::announcedPort(peer, relay_soak::kPeerPortText, kHandshakeLimitMs);
+    ASSERT_NE(peerPort, 0) << peer.output();
+    ChildProcess relay({QUILLOW_IMPAIRMENT_RELAY, std::to_string(clientPort), std::to_string(peerPort), "0",
+                        std::to_string(seed), std::to_string(kDeliveryLimitSeconds + 60)},
+                       outputFile("impairment-relay"));
+    ASSERT_TRUE(relay.started());
+    const unsigned short relayPort = relay_soak::announcedPort(relay, relay_soak::kRelayPortText, kHandshakeLimitMs);
+    ASSERT_NE(relayPort, 0) << relay.output();
 
-    const unsigned id = client.VNet_Connect(transport_test::loopback(ports.relay), nullptr);
+    const unsigned id = client.VNet_Connect(transport_test::loopback(relayPort), nullptr);
     ASSERT_TRUE(runUntil(kHandshakeLimitMs, [&] { return client.find("result") != nullptr; }));
     ASSERT_EQ(client.find("result")->code, unsigned(eVNet_ConnectAccepted));
 

@@ -5,7 +5,9 @@
 // (seed FILE_SEED) under the name "soak.bin". It exits 0 once the file has
 // gone out whole, the last round is set and the client has closed the
 // connection; 1 when the transfer aborts, the connection ends otherwise or
-// SECONDS pass first. It says what it saw.
+// SECONDS pass first. It says what it saw. Its first line names its port
+// ("listening on UDP port N"), which the test waits for; PORT 0 lets the
+// system pick one.
 //   vornet_soak_node_peer PORT THINGS ROUNDS FILE_BYTES FILE_SEED SECONDS
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,7 @@
 
 #include "FileTransferSupport.h"
 #include "ThingSupport.h"
+#include "UdpPortSupport.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_bitstream.h"
 #include "vornet/vornet_control.h"
@@ -123,7 +126,7 @@ bool parse(int argc, char** argv, Settings* settings)
     settings->fileBytes = std::strtoul(argv[4], nullptr, 10);
     settings->fileSeed = static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10));
     settings->seconds = static_cast<uint32_t>(std::strtoul(argv[6], nullptr, 10));
-    return settings->port != 0 && settings->things > 0 && settings->rounds > 0 && settings->seconds > 0;
+    return settings->things > 0 && settings->rounds > 0 && settings->seconds > 0;
 }
 
 // Steps the run until it is over; whether it went as it should.
@@ -167,7 +170,9 @@ int main(int argc, char** argv)
     {
         Server server;
         server.VNet_setUpstreamLimit(100000, 100000);
-        if (server.VNet_initSockets(true, settings.port, 0, 0)) {
+        if (const unsigned short port = port_test::openUdpPort(server, settings.port)) {
+            std::printf("listening on UDP port %u\n", unsigned(port));
+            std::fflush(stdout);
             ok = serve(settings, server);
         } else {
             std::printf("cannot open UDP port %u\n", unsigned(settings.port));

@@ -2,11 +2,14 @@
 // accepts one connection and expects messages 0, 1, 2, ... each once and in
 // order. After the last it listens two seconds more, so a late duplicate is
 // caught too, then says what it saw and exits 0 only if all was well.
+// Its first line names its port ("listening on UDP port N"), which the
+// test waits for; PORT 0 lets the system pick one.
 //   vornet_soak_peer PORT MESSAGES SECONDS
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "UdpPortSupport.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_bitstream.h"
 #include "vornet/vornet_control.h"
@@ -76,10 +79,13 @@ int main(int argc, char** argv)
     int status = 1;
     {
         Receiver receiver(messages);
-        if (!receiver.VNet_initSockets(true, port, 0, 0)) {
+        const unsigned short opened = port_test::openUdpPort(receiver, port);
+        if (opened == 0) {
             std::printf("cannot open UDP port %u\n", unsigned(port));
             return 1;
         }
+        std::printf("listening on UDP port %u\n", unsigned(opened));
+        std::fflush(stdout);
         uint32_t quietUntil = 0;
         while (!receiver.failed() && !receiver.closed() && Vornet::getTime() < deadline) {
             if (quietUntil == 0 && receiver.received() == messages) quietUntil = Vornet::getTime() + kQuietTailMs;

@@ -26,10 +26,9 @@ protected:
         LibraryFixture::SetUp();
         server = std::make_unique<RecordingControl>();
         client = std::make_unique<RecordingControl>();
-        serverPort = freePort();
+        serverPort = openOnAnyUdpPort(*server);
         ASSERT_NE(serverPort, 0);
-        ASSERT_TRUE(server->VNet_initSockets(true, serverPort, 0, 0));
-        ASSERT_TRUE(client->VNet_initSockets(true, freePort(), 0, 0));
+        ASSERT_NE(openOnAnyUdpPort(*client), 0);
     }
     void TearDown() override
     {
@@ -171,15 +170,15 @@ TEST_F(UdpControls, HostileDatagramsAreDroppedAndTheConnectionGoesOn)
 
 TEST_F(UdpControls, ControlsSharingAPortTakeOnlyTheirOwnPackets)
 {
-    const unsigned short shared = freePort();
     RecordingControl first;
     RecordingControl second;
     RecordingControl opener;
-    ASSERT_TRUE(first.VNet_initSockets(true, shared, 0, 2));
+    const unsigned short shared = openOnAnyUdpPort(first, 2);
+    ASSERT_NE(shared, 0);
     ASSERT_TRUE(second.VNet_initSockets(true, shared, 0, 2));
     first.VNet_setControlID(1);
     second.VNet_setControlID(2);
-    ASSERT_TRUE(opener.VNet_initSockets(true, freePort(), 0, 2));
+    ASSERT_NE(openOnAnyUdpPort(opener, 2), 0);
     VNet_Address target = loopback(shared);
     target.setControlID(2);
     opener.VNet_Connect(target, nullptr);
@@ -199,10 +198,10 @@ TEST_F(UdpControls, AControlGivenItsIdBeforeItsSocketsIsReached)
 {
     // Sockets without ids in the header: the id the control has does not
     // matter to what it receives.
-    const unsigned short port = freePort();
     RecordingControl late;
     late.VNet_setControlID(5);
-    ASSERT_TRUE(late.VNet_initSockets(true, port, 0, 0));
+    const unsigned short port = openOnAnyUdpPort(late);
+    ASSERT_NE(port, 0);
     client->VNet_Connect(loopback(port), nullptr);
     for (int ms = 0; ms < 10000 && !(client->find("result") && late.count("established")); ++ms) {
         client->step();
@@ -237,7 +236,7 @@ TEST_P(Distribution, SharesTheUpstreamAsAsked)
     std::vector<std::unique_ptr<RecordingControl>> clients;
     for (const auto& limit : c.clients) {
         clients.push_back(std::make_unique<RecordingControl>());
-        ASSERT_TRUE(clients.back()->VNet_initSockets(true, freePort(), 0, 0));
+        ASSERT_NE(openOnAnyUdpPort(*clients.back()), 0);
         const unsigned id = clients.back()->VNet_Connect(loopback(serverPort), nullptr);
         if (limit.first) clients.back()->VNet_requestDownstreamLimit(id, limit.first, limit.second);
     }

@@ -65,10 +65,9 @@ protected:
         server = std::make_unique<ObjectControl<Object>>();
         client = std::make_unique<ObjectControl<Object>>();
         if (GetParam() == Link::Udp) {
-            udpPort = freePort();
+            udpPort = openOnAnyUdpPort(*server);
             ASSERT_NE(udpPort, 0);
-            ASSERT_TRUE(server->VNet_initSockets(true, udpPort, 0, 0));
-            ASSERT_TRUE(client->VNet_initSockets(true, freePort(), 0, 0));
+            ASSERT_NE(openOnAnyUdpPort(*client), 0);
         } else {
             ASSERT_TRUE(server->VNet_initSockets(false, 0, kServerPort, 0));
             ASSERT_TRUE(client->VNet_initSockets(false, 0, kClientPort, 0));

@@ -1,8 +1,8 @@
 #include "vornet/vornet.h"
 
 #include <atomic>
-#include <cstdio>
 
+#include "platform/LogFile.h"
 #include "platform/Thread.h"
 #include "vornet_clock.h"
 #include "vornet_core.h"
@@ -72,7 +72,10 @@ Vornet::Vornet(const char* logFileName)
 {
     build();
     if (!m_priv) return;
-    if (logFileName && *logFileName) std::remove(logFileName);
+    // Only a regular file is replaced: a device, a named pipe or a folder
+    // of that name is the system's or someone else's, and is written to as
+    // it is.
+    if (logFileName && *logFileName) platform::LogFile::removeIfRegular(logFileName);
     Vornet_Private::setLogFile(logFileName);
     Vornet_Private::setLogCallback(nullptr);
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Console.h"
+#include "platform/LogFile.h"
 #include "vornet_assert.h"
 #include "vornet_clock.h"
 #include "vornet_core.h"
@@ -19,7 +21,10 @@ namespace {
 STRING logFileName;
 // Open from the first line on until the name changes: a line costs no
 // opening of the file. Guarded, like the repeat counts, by the log mutex.
-FILE* logFile = nullptr;
+platform::LogFile logFile;
+// A file that cannot be opened is reported once per name, on the standard
+// error stream: nothing else would tell that its lines are lost.
+bool unopenedFileReported = false;
 LogRepeats repeats;
 std::atomic<void (*)(const char*)> logCallback{nullptr};
 std::atomic<uint8_t> logLevelSetting{1};
@@ -42,17 +47,23 @@ const char* levelPrefix(int level)
     return "";
 }
 
+void reportUnopenedFile()
+{
+    if (unopenedFileReported) return;
+    unopenedFileReported = true;
+    char notice[messageBufferSize];
+    std::snprintf(notice, sizeof notice, "Vornet: cannot open the log file \"%s\" (%s); its lines are not written",
+                  logFileName.getBuffer(), logFile.failure());
+    platform::writeErrorLine(notice);
+}
+
 // Writes one line to the file and the callback. A file that cannot be
 // opened misses the line and is tried again with the next.
 void writeToSinks(const char* line)
 {
     if (logFileName.getBuffer()) {
-        if (!logFile) logFile = std::fopen(logFileName.getBuffer(), "a");
-        if (logFile) {
-            std::fputs(line, logFile);
-            std::fputc('\n', logFile);
-            std::fflush(logFile);
-        }
+        if (!logFile.isOpen() && !logFile.open(logFileName.getBuffer())) reportUnopenedFile();
+        if (logFile.isOpen()) logFile.writeLine(line, std::strlen(line));
     }
     if (auto callback = logCallback.load()) callback(line);
 }
@@ -140,8 +151,8 @@ void setLogFile(const char* fileName)
     changeSinks([fileName] {
         // The counted lines are summed up where they would have gone.
         repeats.flush(writeToSinks);
-        if (logFile) std::fclose(logFile);
-        logFile = nullptr;
+        logFile.close();
+        unopenedFileReported = false;
         logFileName.assign(fileName);
     });
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -198,15 +197,18 @@ private:
     // store cannot change the stream's own fields, so the compiler keeps
     // them in registers from one inline item to the next.
     typedef uint64_t BufferWord __attribute__((aligned(1)));
+    // The compiler's own byte order macros rather than std::endian: an
+    // application may include this header as C++17.
+    static constexpr bool bigEndianHost = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
     static uint64_t loadWord(const unsigned char* at)
     {
         uint64_t word = *reinterpret_cast<const BufferWord*>(at);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        if constexpr (bigEndianHost) word = __builtin_bswap64(word);
         return word;
     }
     static void storeWord(unsigned char* at, uint64_t word)
     {
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        if constexpr (bigEndianHost) word = __builtin_bswap64(word);
         *reinterpret_cast<BufferWord*>(at) = word;
     }
     // count is 1..64.
