@@ -293,6 +293,9 @@ bool MapEditorSim::openMap(const std::string& name)
     installMap(std::move(loaded));
     mapName = name;
     for (GameObject* object : map->objects) addObject(object);
+    // Every layer the file holds is drawn and can be picked, those above
+    // the ones drawn as they are added too.
+    rebuildDrawList();
     updateParallax();
     return true;
 }
@@ -373,7 +376,7 @@ void MapEditorSim::addPastedCopy(std::unique_ptr<GameObject> copy)
         map->addSpawn(std::move(spawn));
         return;
     }
-    addNewObject(copy.release());
+    addNewCopy(copy.release());
 }
 
 void MapEditorSim::deleteSelection()
