@@ -260,6 +260,7 @@ void MapEditorSim::clearSelections()
 void MapEditorSim::clearForNewMap()
 {
     clearSelections();
+    if (EditorEditorMenu* panel = propertyPanel()) panel->showNoObject();
     map->unload();
 }
 
@@ -381,6 +382,9 @@ void MapEditorSim::addPastedCopy(std::unique_ptr<GameObject> copy)
 
 void MapEditorSim::deleteSelection()
 {
+    // The objects the property panel shows are among those deleted.
+    EditorEditorMenu* panel = propertyPanel();
+    const bool shownObjectsGo = panel && !panel->selectedObjects().empty();
     for (const Selection* selection : MapSimulationManager::selections.atLevel(true)) {
         auto* picked = dynamic_cast<const ObjectSelection*>(selection);
         if (!picked) continue;
@@ -390,6 +394,7 @@ void MapEditorSim::deleteSelection()
         object->markedForDelete = true;
     }
     clearSelections();
+    if (shownObjectsGo) panel->showNoObject();
 }
 
 bool MapEditorSim::gameModeHook()
