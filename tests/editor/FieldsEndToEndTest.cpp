@@ -129,9 +129,9 @@ TEST_F(FieldsEndToEnd, ThePropertyPanelShowsEveryValueWholeBeforeAnyClick)
     });
 }
 
-// Values typed past either end of the property panel's fields that are
-// written to objects: each field shows the end of its range, whole and from
-// its margin, a minus sign included, and the map is saved with just that.
+// Values typed past either end of the property panel's fields: each field
+// shows the end of its range, whole and from its margin, a minus sign
+// included, and the map is saved with just that (the Width is only shown).
 TEST_F(FieldsEndToEnd, ThePropertyPanelKeepsTypedValuesToTheirRangesAndShowsThemWhole)
 {
     const MapBox framed{0.0f, 0.0f, 200.0f, 7.0f};
@@ -144,6 +144,7 @@ TEST_F(FieldsEndToEnd, ThePropertyPanelKeepsTypedValuesToTheirRangesAndShowsThem
         {{"Border Width", 9, "30000"}, "99999999"},
         {{"Parallax X", 10, "-900"}, "-99999999"},
         {{"Parallax Y", 11, "1100"}, "99999999"},
+        {{"Width", 12, "9999999"}, "99999999"},
     };
     std::vector<Field> shown;
     for (const auto& [field, text] : typed) {

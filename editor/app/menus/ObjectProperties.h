@@ -7,8 +7,9 @@ class GameObject;
 class MapSimulationManager;
 
 // The panel's numbers stay within this either way, so no integer holding
-// one overflows; no real object comes near it.
-constexpr int32_t kPropertyLimit = 1000000000;
+// one overflows and every field shows its number whole, in seven digits; no
+// real object comes near it.
+constexpr int32_t kPropertyLimit = 9999999;
 
 // What the panel accepts for the fields it writes to objects. Layers: every
 // one a map file can hold, all of them drawn. Border widths: up to the
