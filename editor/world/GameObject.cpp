@@ -1,5 +1,6 @@
 #include "editor/world/GameObject.h"
 
+#include "editor/world/LayerDepth.h"
 #include "editor/world/SimulationClock.h"
 #include "editor/world/TextureManager.h"
 
@@ -272,7 +273,7 @@ void GameObject::drawOutline(GlPrimitive primitive, const Vec2* points, const Ve
 {
     const int32_t texture = TextureManager::instance()->getTextureId(kOutlineImage);
     emitTextured(primitive, static_cast<uint32_t>(texture), points, uvs, count,
-                 -static_cast<float>(layer));
+                 layerDepth(static_cast<float>(layer)));
 }
 
 void GameObject::drawQuadOutline(const Vec2* corners) const

@@ -2,6 +2,7 @@
 
 #include "editor/world/Geometry.h"
 #include "editor/world/GlDraw.h"
+#include "editor/world/LayerDepth.h"
 #include "editor/world/TextureQuery.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ void ImageGeometry::emitTinted(GlPrimitive primitive, uint32_t textureId, const 
                                size_t count, uint16_t layer) const
 {
     setGrey(brightness);
-    emitTextured(primitive, textureId, points.data(), texCoords, count, -(subLayer + layer));
+    emitTextured(primitive, textureId, points.data(), texCoords, count, layerDepth(subLayer + layer));
     setGrey(1.0f);
 }
 

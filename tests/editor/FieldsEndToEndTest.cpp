@@ -1,13 +1,16 @@
-// The number fields of the panels as a user first sees them, read from the
+// The number fields of the panels as a user sees them, read from the
 // editor's window: each shows its whole value, from the field's left margin,
-// before anything has been clicked in it.
+// before anything has been clicked in it and after a value past its range
+// was typed into it.
 #include "tests/editor/support/EditorSession.h"
 #include "tests/editor/support/EditorUser.h"
+#include "tests/editor/support/MapText.h"
 #include "tests/editor/support/WindowPicture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -124,6 +127,41 @@ TEST_F(FieldsEndToEnd, ThePropertyPanelShowsEveryValueWholeBeforeAnyClick)
         {"Anim Y", 17, "0"},
         {"Anim cells", 18, "1"},
     });
+}
+
+// Values typed past either end of the property panel's fields: each field
+// shows the end of its range, whole and from its margin, a minus sign
+// included, and the map is saved with just that (the Width is only shown).
+TEST_F(FieldsEndToEnd, ThePropertyPanelKeepsTypedValuesToTheirRangesAndShowsThemWhole)
+{
+    const MapBox framed{0.0f, 0.0f, 200.0f, 7.0f};
+    editor.tree().writeMap("fields.xml", boxMapText({framed}));
+    ASSERT_TRUE(user.openMap("fields.xml"));
+    ASSERT_TRUE(user.chooseSelectTool());
+    ASSERT_TRUE(user.selectAt(pixelOf(framed.x, framed.y)));
+    const std::vector<std::pair<Field, std::string>> typed{
+        {{"Layer", 5, "65535"}, "99999"},
+        {{"Border Width", 9, "30000"}, "99999999"},
+        {{"Parallax X", 10, "-900"}, "-99999999"},
+        {{"Parallax Y", 11, "1100"}, "99999999"},
+        {{"Width", 12, "9999999"}, "99999999"},
+    };
+    std::vector<Field> shown;
+    for (const auto& [field, text] : typed) {
+        user.typeInto({kPanelFieldLeft + kPanelFieldWidth / 2, panelField(field.row).y + kFieldHeight / 2}, text);
+        editor.tapKey("Return");
+        shown.push_back(field);
+    }
+    expectWhole(shown);
+
+    ASSERT_TRUE(user.saveWithCtrlS());
+    const std::string saved = fileText(editor.mapPath("fields.xml"));
+    EXPECT_EQ(valuesOf(saved, "Layer"), (std::vector<std::string>{"65535"}));
+    EXPECT_EQ(valuesOf(saved, "BorderSize"), (std::vector<std::string>{"30000", "0"}));
+    const std::vector<Position> parallax = pointsOf(saved, "Parallax");
+    ASSERT_EQ(parallax.size(), 1u);
+    EXPECT_FLOAT_EQ(parallax.front().x, -10.0f);
+    EXPECT_FLOAT_EQ(parallax.front().y, 10.0f);
 }
 
 TEST_F(FieldsEndToEnd, TheMirrorDialogShowsItsAxisWholeBeforeAnyClick)

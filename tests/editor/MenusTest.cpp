@@ -25,6 +25,7 @@
 #include "libs/zorir/WindowManager.h"
 #include "tests/editor/EditorFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -468,6 +469,22 @@ TEST_F(Menus, AMirroredSpawnMarkerBecomesASpawnOfTheOtherSide)
     ASSERT_EQ(sim->map->spawnLists.size() > 1 ? sim->map->spawnLists[1].size() : 0u, 1u);
     const GameObject& mirrored = *sim->map->spawnLists[1].front()->marker;
     EXPECT_FLOAT_EQ(mirrored.center.x, 160.0f);
+}
+
+// The mirrored copy of an object on the largest layer, which the user could
+// pick, can be picked and is drawn as well.
+TEST_F(Menus, AMirroredCopyOnTheLargestLayerIsDrawn)
+{
+    GameObject* box = new Map_Aabb(Vec2(20, 10), 60.0f, 20.0f, 65535, 0, 0, 0.0f, kUvTile);
+    sim->addNewObject(box);
+    sim->rebuildDrawList();
+    select(box);
+    menu<EditorMirrorMenu>(kMirrorMenu).axisBox().editField().setText("100");
+    press(kMirrorMenu, "OK");
+    ASSERT_EQ(sim->map->objects.size(), 2u);
+    const GameObject* copy = sim->map->objects.back();
+    EXPECT_EQ(copy->layer, 65535);
+    EXPECT_NE(std::find(sim->drawList.begin(), sim->drawList.end(), copy), sim->drawList.end());
 }
 
 TEST_F(Menus, MirrorWithNothingSelectedOnlyCloses)

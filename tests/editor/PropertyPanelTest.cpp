@@ -347,6 +347,82 @@ TEST_F(PropertyPanel, AShapeWithoutABorderShowsTheTextureItsBorderWillTake)
     }
 }
 
+// The panel shows the selected object's values and no other's: a circle,
+// which has no border, shows no border texture after a box with one, and
+// the empty text is not made a line of the list to choose.
+TEST_F(PropertyPanel, ACircleAfterABorderedBoxShowsNoBorderTexture)
+{
+    select({box});
+    ASSERT_EQ(panel().borderTextureBox().text(), "hedge3");
+    const int32_t lines = panel().borderTextureBox().list().numberOfLines();
+    sim->MapSimulationManager::selections.clear();
+    select({circle});
+    EXPECT_EQ(panel().borderTextureBox().text(), "");
+    EXPECT_EQ(panel().borderTextureBox().list().selectedIndex(), -1);
+    EXPECT_EQ(panel().borderTextureBox().list().numberOfLines(), lines);
+    EXPECT_EQ(panel().textureBox().text(), "water");
+    const std::vector<Fields> before = fieldsOfAll();
+    ticks();
+    EXPECT_EQ(fieldsOfAll(), before);
+}
+
+// A selection emptied, as a click on the empty map empties it, leaves the
+// fields as they were and writes nothing to the object they showed.
+TEST_F(PropertyPanel, AnEmptiedSelectionKeepsWhatTheFieldsShow)
+{
+    select({box});
+    sim->MapSimulationManager::selections.clear();
+    panel().showSelection(sim->selections().snapshot());
+    EXPECT_TRUE(panel().selectedObjects().empty());
+    EXPECT_EQ(panel().layerBox().value(), 300);
+    EXPECT_EQ(panel().borderWidthBox().value(), 7);
+    EXPECT_EQ(panel().parallaxXBox().value(), 101);
+    EXPECT_EQ(panel().borderTextureBox().text(), "hedge3");
+    EXPECT_EQ(panel().alignmentBox().text(), "Red");
+    const std::vector<Fields> before = fieldsOfAll();
+    panel().layerBox().setValue(9);
+    ticks();
+    EXPECT_EQ(fieldsOfAll(), before);
+}
+
+// The fields written back hold what the map file stores and the view
+// draws: a value typed past either end is the end, and that is what the
+// object gets, without a wrap on the way.
+TEST_F(PropertyPanel, WrittenFieldsKeepToWhatIsStoredAndDrawn)
+{
+    const struct Case {
+        const char* name;
+        Zorir::Kesh_SuperSpinBox& (EditorEditorMenu::*field)() const;
+        int32_t typed;
+        int32_t kept;
+    } cases[] = {
+        {"layer", &EditorEditorMenu::layerBox, 99999, 65535},
+        {"layer below", &EditorEditorMenu::layerBox, -5, 0},
+        {"border width", &EditorEditorMenu::borderWidthBox, 1000000000, 30000},
+        {"border width below", &EditorEditorMenu::borderWidthBox, -3, 0},
+        {"parallax x", &EditorEditorMenu::parallaxXBox, 1000000000, 1100},
+        {"parallax x below", &EditorEditorMenu::parallaxXBox, -1000000000, -900},
+        {"parallax y", &EditorEditorMenu::parallaxYBox, 5000, 1100},
+        {"parallax y below", &EditorEditorMenu::parallaxYBox, -5000, -900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim->MapSimulationManager::selections.clear();
+        select({box});
+        Zorir::Kesh_SuperSpinBox& field = (panel().*c.field)();
+        field.setValue(c.typed);
+        EXPECT_EQ(field.value(), c.kept);
+        EXPECT_EQ(field.editField().text(), std::to_string(c.kept));
+        ticks();
+        sim->MapSimulationManager::selections.clear();
+        select({box});
+        EXPECT_EQ((panel().*c.field)().value(), c.kept) << "read back from the box";
+    }
+    EXPECT_EQ(box->layer, 0);
+    EXPECT_FLOAT_EQ(box->para.x, -10.0f);
+    EXPECT_FLOAT_EQ(box->para.y, -10.0f);
+}
+
 // Once the objects it shows are deleted, by the Delete key or by a new map,
 // the panel shows the fields of no object rather than those of a box that
 // is gone.

@@ -115,6 +115,35 @@ TEST_F(ScenePicture, LayersBordersTranslucencyParallaxAndGridShowAsTheRulesSay)
     expectColour(at(-80, 100), 0, 0, 0);     // nothing
 }
 
+// Every layer a map can hold lies in the view, deeper for higher layers,
+// and the grid drawn below lies behind them all: a red box on the largest
+// layer, a green one on a layer above those drawn as they are added, over
+// its right part, a blue one on the first of the layers that share the
+// depth behind the thousand everyday ones, over its left part, and a
+// yellow one just in front of those.
+TEST_F(ScenePicture, EveryLayerAMapCanHoldIsDrawnInItsOrderOverTheGrid)
+{
+    const uint32_t red = image({255, 0, 0, 255}), green = image({0, 255, 0, 255}),
+                   blue = image({0, 0, 255, 255}), yellow = image({255, 255, 0, 255});
+    // Added in reverse, so that only the depth test can put them in order.
+    sim->addNewObject(new Map_Aabb(Vec2(-30, 0), 40.0f, 40.0f, 999, yellow, 0, 0.0f, kUvTile));
+    sim->addNewObject(new Map_Aabb(Vec2(-30, 0), 60.0f, 60.0f, 1000, blue, 0, 0.0f, kUvTile));
+    sim->addNewObject(new Map_Aabb(Vec2(40, 0), 60.0f, 60.0f, 60001, green, 0, 0.0f, kUvTile));
+    sim->addNewObject(new Map_Aabb(Vec2(0, 0), 140.0f, 100.0f, 65535, red, 0, 0.0f, kUvTile));
+    sim->drawList.assign(sim->objects.begin(), sim->objects.end());
+    sim->render();
+
+    expectColour(at(0, 40), 255, 0, 0);      // the largest layer
+    expectColour(at(50, 0), 0, 255, 0);      // a nearer layer over it
+    expectColour(at(-30, 25), 0, 0, 255);    // and another
+    expectColour(at(-30, 0), 255, 255, 0);   // the nearest over that
+    expectColour(at(-1.5f, 40), 255, 0, 0);  // the grid line at 0 lies behind them all
+    expectColour(at(0.5f, 40), 255, 0, 0);
+    // The pixel columns either side of the line at 0.
+    const Pixel left = at(-1.5f, 90), right = at(0.5f, 90);  // and shows where nothing covers it
+    expectColour(left.b > right.b ? left : right, 166, 166, 217);
+}
+
 }  // namespace
 
 namespace {

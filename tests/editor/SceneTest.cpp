@@ -55,6 +55,22 @@ TEST_F(Scene, AnObjectAboveTheDrawnLayersIsListedButOnlyARebuildDrawsIt)
     EXPECT_EQ(sim->drawList.front(), hidden);
 }
 
+// A copy of an object the user could pick, pasted, can be picked and is
+// drawn too, whatever its layer; the draw list keeps its order.
+TEST_F(Scene, APastedCopyOfAnObjectAboveTheDrawnLayersIsDrawn)
+{
+    GameObject* low = box(3);
+    sim->addNewObject(low);
+    sim->clipboard.emplace_back(box(65535, 100.0f));
+    sim->clipboard.emplace_back(box(60001, 200.0f));
+    sim->pasteSelection();
+    ASSERT_EQ(sim->map->objects.size(), 3u);
+    const std::vector<uint16_t> expected{65535, 60001, 3};
+    std::vector<uint16_t> drawn;
+    for (const GameObject* object : sim->drawList) drawn.push_back(object->layer);
+    EXPECT_EQ(drawn, expected);
+}
+
 TEST_F(Scene, AMarkedObjectLeavesEveryListAtTheNextUpdate)
 {
     GameObject* staying = box(3);

@@ -19,6 +19,19 @@ namespace {
 constexpr size_t kRows = 20;
 constexpr float kRowHeight = 32.0f;
 
+// An object without such a texture (a circle has no border) shows none
+// rather than the last object's; the empty text is shown, not added to the
+// list as a line to choose.
+void showChoice(Zorir::ComboBox& box, const std::string& name)
+{
+    if (!name.empty()) {
+        box.setCurrentText(name);
+        return;
+    }
+    box.list().setSelectedIndex(-1);
+    box.setText(name);
+}
+
 // The panel only ever holds whole-object selections.
 GameObject& objectOf(const Selection& selection)
 {
@@ -58,17 +71,19 @@ EditorEditorMenu::EditorEditorMenu() : SidePanelMenu(Zorir::Rectangle(550, 0, 80
     finishLayout();
 }
 
-// Wide enough for every value an object can have, so that showing one
-// never clamps it.
+// The fields only shown, and the type, take every value an object can have,
+// so that showing one never clamps it; those written back keep to what the
+// editor stores and draws.
 void EditorEditorMenu::setRanges()
 {
-    layer_->setMaximum(std::numeric_limits<uint16_t>::max());
+    layer_->setMaximum(kLargestLayer);
     type_->setMinimum(std::numeric_limits<int16_t>::min());
     type_->setMaximum(std::numeric_limits<int16_t>::max());
-    for (Zorir::Kesh_SuperSpinBox* length : {width_, height_, borderWidth_}) length->setMaximum(kPropertyLimit);
+    for (Zorir::Kesh_SuperSpinBox* length : {width_, height_}) length->setMaximum(kPropertyLimit);
+    borderWidth_->setMaximum(kLargestBorderWidth);
     for (Zorir::Kesh_SuperSpinBox* parallax : {parallaxX_, parallaxY_}) {
-        parallax->setMinimum(-kPropertyLimit);
-        parallax->setMaximum(kPropertyLimit);
+        parallax->setMaximum(kLargestParallax);
+        parallax->setMinimum(kSmallestParallax);
     }
 }
 
@@ -85,7 +100,12 @@ void EditorEditorMenu::showSelection(const std::vector<Selection*>& selections)
     }
     if (selectedObjects_.empty()) return;
     GameObject& first = objectOf(*selectedObjects_.front());
-    show(propertiesOf(first));
+    ObjectProperties shown = propertiesOf(first);
+    // A box or polygon that keeps no border image takes the one the panel
+    // shows for a border given by a width, so that one stays; a circle,
+    // which takes no border, shows none.
+    if (shown.borderTexture.empty() && takesBorder(first)) shown.borderTexture = borderTexture_->text();
+    show(shown);
     showShape(first);
     std::cout << "Setting things" << std::endl;
     // Read back rather than taken from the object: whatever the widgets
@@ -97,12 +117,10 @@ void EditorEditorMenu::show(const ObjectProperties& properties)
 {
     layer_->setValue(properties.layer);
     type_->setValue(properties.type);
-    // An object without a body or border leaves its texture choice alone
-    // rather than adding an empty line to the list.
-    if (!properties.texture.empty()) texture_->setCurrentText(properties.texture);
+    showChoice(*texture_, properties.texture);
     hasBorder_->setToggled(properties.hasBorder);
     borderWidth_->setValue(properties.borderWidth);
-    if (!properties.borderTexture.empty()) borderTexture_->setCurrentText(properties.borderTexture);
+    showChoice(*borderTexture_, properties.borderTexture);
     parallaxX_->setValue(properties.parallaxX);
     parallaxY_->setValue(properties.parallaxY);
     alignment_->setCurrentText(properties.alignment);
@@ -159,7 +177,7 @@ MenuAction EditorEditorMenu::applyToSelection()
 
 void EditorEditorMenu::forgetSelection(const Selection& selection)
 {
-    if (std::erase(selectedObjects_, &selection) != 0 && selectedObjects_.empty()) showNoObject();
+    std::erase(selectedObjects_, &selection);
 }
 
 void EditorEditorMenu::showNoObject()

@@ -28,9 +28,12 @@ public:
     // The tools hand over the selection after each release; the panel
     // edits the whole objects among it.
     void showSelection(const std::vector<Selection*>& selections);
-    // A selection is about to be deleted: the panel lets go of it at once,
-    // and once it edits no object it shows none.
+    // A selection is about to be deleted: the panel lets go of it at once.
+    // The fields keep what they show, as they do for an empty selection.
     void forgetSelection(const Selection& selection);
+    // The objects shown are deleted (or the map replaced): the fields show
+    // those of no object rather than of one that is gone.
+    void showNoObject();
     const std::vector<Selection*>& selectedObjects() const { return selectedObjects_; }
 
     // Every tick while shown: the fields changed since they were last shown
@@ -65,8 +68,6 @@ private:
     void show(const ObjectProperties& properties);
     // Size and animation: shown, never written back.
     void showShape(GameObject& object);
-    // The fields of no object, so that none deleted still shows.
-    void showNoObject();
 
     Zorir::CheckBox* editUV_;
     Zorir::CheckBox* editVertex_;

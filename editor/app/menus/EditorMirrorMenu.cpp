@@ -107,7 +107,7 @@ void EditorMirrorMenu::mirrorSelection()
         }
         if (mirrorSpawn(picked->object(), target)) continue;
         // Listed in the map, so the copy is saved with it.
-        sim->addNewObject(mirroredCopy(picked->object(), target, options).release());
+        sim->addNewCopy(mirroredCopy(picked->object(), target, options).release());
     }
 }
 

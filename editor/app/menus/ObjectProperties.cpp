@@ -110,6 +110,11 @@ void setBorderWidth(GameObject& object, float width)
 
 }  // namespace
 
+bool takesBorder(const GameObject& object)
+{
+    return dynamic_cast<const Aabb*>(&object) || dynamic_cast<const Poly*>(&object);
+}
+
 int32_t shownLength(float length)
 {
     return rounded(length, 0, kPropertyLimit);

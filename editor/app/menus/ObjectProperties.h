@@ -7,8 +7,20 @@ class GameObject;
 class MapSimulationManager;
 
 // The panel's numbers stay within this either way, so no integer holding
-// one overflows; no real object comes near it.
-constexpr int32_t kPropertyLimit = 1000000000;
+// one overflows and every field shows its number whole, in seven digits; no
+// real object comes near it.
+constexpr int32_t kPropertyLimit = 9999999;
+
+// What the panel accepts for the fields it writes to objects. Layers: every
+// one a map file can hold, all of them drawn. Border widths: up to the
+// largest size the editor's fields give an object. Parallax: factors from
+// -10 to 10, a layer moving at most ten times as fast as the camera, either
+// way. Each value in these ranges is saved and read back as it is, and its
+// text fits its field whole, sign included.
+constexpr int32_t kLargestLayer = UINT16_MAX;
+constexpr int32_t kLargestBorderWidth = 30000;
+constexpr int32_t kSmallestParallax = -900;
+constexpr int32_t kLargestParallax = 1100;
 
 // The fields of an object that the property panel edits, in the panel's
 // own units: the layer, the type as a signed 16-bit number, the texture
@@ -31,6 +43,10 @@ struct ObjectProperties {
 
     bool operator==(const ObjectProperties&) const = default;
 };
+
+// Whether the object can have a border strip: a box or a polygon, not a
+// circle.
+bool takesBorder(const GameObject& object);
 
 // What the panel shows of an object. Numbers are rounded to the nearest
 // whole one, so that a factor such as 0.01, which is a hair below it in

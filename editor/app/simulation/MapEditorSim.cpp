@@ -260,6 +260,7 @@ void MapEditorSim::clearSelections()
 void MapEditorSim::clearForNewMap()
 {
     clearSelections();
+    if (EditorEditorMenu* panel = propertyPanel()) panel->showNoObject();
     map->unload();
 }
 
@@ -293,6 +294,9 @@ bool MapEditorSim::openMap(const std::string& name)
     installMap(std::move(loaded));
     mapName = name;
     for (GameObject* object : map->objects) addObject(object);
+    // Every layer the file holds is drawn and can be picked, those above
+    // the ones drawn as they are added too.
+    rebuildDrawList();
     updateParallax();
     return true;
 }
@@ -373,11 +377,14 @@ void MapEditorSim::addPastedCopy(std::unique_ptr<GameObject> copy)
         map->addSpawn(std::move(spawn));
         return;
     }
-    addNewObject(copy.release());
+    addNewCopy(copy.release());
 }
 
 void MapEditorSim::deleteSelection()
 {
+    // The objects the property panel shows are among those deleted.
+    EditorEditorMenu* panel = propertyPanel();
+    const bool shownObjectsGo = panel && !panel->selectedObjects().empty();
     for (const Selection* selection : MapSimulationManager::selections.atLevel(true)) {
         auto* picked = dynamic_cast<const ObjectSelection*>(selection);
         if (!picked) continue;
@@ -387,6 +394,7 @@ void MapEditorSim::deleteSelection()
         object->markedForDelete = true;
     }
     clearSelections();
+    if (shownObjectsGo) panel->showNoObject();
 }
 
 bool MapEditorSim::gameModeHook()

@@ -12,6 +12,7 @@
 #include "editor/world/Aabb.h"
 #include "editor/world/Bounds.h"
 #include "editor/world/ImageGeometry.h"
+#include "editor/world/LayerDepth.h"
 #include "editor/world/Map.h"
 #include "editor/world/Map_Aabb.h"
 #include "editor/world/SimulationClock.h"
@@ -145,6 +146,12 @@ void MapSimulationManager::addNewObject(GameObject* object)
     // Made, pasted or mirrored where the user sees it: the next camera move
     // carries it from there.
     object->anchorFor(cameraPosition());
+}
+
+void MapSimulationManager::addNewCopy(GameObject* object)
+{
+    addNewObject(object);
+    if (object->layer > kHiddenLayer) insertOrdered(drawList, object);
 }
 
 Vec2 MapSimulationManager::cameraPosition() const
@@ -284,7 +291,8 @@ void MapSimulationManager::drawGrid(bool onTop) const
     const int32_t right = static_cast<int32_t>(camera->position.x + static_cast<float>(halfWidth));
     const int32_t bottom = static_cast<int32_t>(camera->position.y - static_cast<float>(halfHeight));
     const int32_t top = static_cast<int32_t>(camera->position.y + static_cast<float>(halfHeight));
-    const float z = onTop ? 0.0f : -900.0f;
+    // Below, it lies behind every layer a map can hold.
+    const float z = onTop ? 0.0f : kBelowEveryLayer;
     const auto lineColour = [](int32_t at) {
         if (at == 0) glColor3f(0.65f, 0.65f, 0.85f);
         else glColor3f(0.45f, 0.45f, 0.85f);

@@ -22,7 +22,9 @@ class Map_Aabb;
 // updates and draws objects.
 class MapSimulationManager : public Simulator {
 public:
-    static constexpr uint16_t kHiddenLayer = 60000;  // layers above it are not drawn
+    // An object added on a layer above it joins the draw list only when the
+    // list is rebuilt, as it is after loading and after the panel's edits.
+    static constexpr uint16_t kHiddenLayer = 60000;
     static constexpr int32_t kMinGridSize = 4;
     static constexpr int32_t kMaxGridSize = 2048;
     // However far out the view is, the grid never draws more lines than this
@@ -55,6 +57,9 @@ public:
 
     // The create tool's way in: also lists the object in the map.
     void addNewObject(GameObject* object);
+    // A copy of an object the user could reach (pasted, mirrored) is added
+    // the same way, and is drawn and picked whatever its layer.
+    void addNewCopy(GameObject* object);
     void insertByLayer(GameObject* object);
     // After layers changed or a map was loaded; takes every layer.
     void rebuildDrawList();

@@ -1,8 +1,23 @@
 #include "editor/app/simulation/ViewCamera.h"
 
+#include "editor/world/LayerDepth.h"
+
 #include <GL/glu.h>
 
 #include <algorithm>
+
+namespace {
+
+// The eye looks down at the map from this height; the near plane lies just
+// below it.
+constexpr double kEyeHeight = 5.0;
+constexpr double kNear = 0.1;
+// Just past what is drawn below every layer, so that every layer a map can
+// hold lies in the view; no further, since the depth buffer's steps grow
+// with the distance between the planes.
+constexpr double kFar = kEyeHeight - static_cast<double>(kBelowEveryLayer) + 10.0;
+
+}  // namespace
 
 ViewCamera::ViewCamera() : start_{position, up, viewWidth, aspect} {}
 
@@ -38,8 +53,8 @@ void ViewCamera::applyViewTransform() const
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(-0.5 * viewWidth, 0.5 * viewWidth, -0.5 * viewHeight, 0.5 * viewHeight, 0.1, 1000.0);
-    gluLookAt(position.x, position.y, 5.0, target.x, target.y, 0.0, up.x, up.y, 0.0);
+    glOrtho(-0.5 * viewWidth, 0.5 * viewWidth, -0.5 * viewHeight, 0.5 * viewHeight, kNear, kFar);
+    gluLookAt(position.x, position.y, kEyeHeight, target.x, target.y, 0.0, up.x, up.y, 0.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

@@ -198,7 +198,9 @@ void EditorSession::tapKey(const std::string& keys)
 
 void EditorSession::type(const std::string& text)
 {
-    xdotool({"type", "--delay", "30", text});
+    // After "--" a text that starts with a minus sign is typed, not read as
+    // an option.
+    xdotool({"type", "--delay", "30", "--", text});
 }
 
 void EditorSession::resizeWindow(int width, int height)

@@ -21,7 +21,7 @@ std::string boxText(const MapBox& box)
     const float left = box.x - half, right = box.x + half, top = box.y + half, bottom = box.y - half;
     std::ostringstream out;
     out << "<Aabb>" << point("Pos", box.x, box.y) << point("OrigPos", box.x, box.y) << point("Parallax", 0, 0)
-        << "<Layer>1</Layer><Alignment>60000</Alignment><Type>0</Type><DrawMe>1</DrawMe>"
+        << "<Layer>" << box.layer << "</Layer><Alignment>60000</Alignment><Type>0</Type><DrawMe>1</DrawMe>"
         << "<InheritRot>1</InheritRot><InheritTrans>1</InheritTrans><FollowFactor>1</FollowFactor>"
         << "<Drawables>";
     // The border ahead of the body, as the editor builds a box; its strips

@@ -10,11 +10,13 @@
 namespace quillow::test {
 
 // A square box of the map, textured with a real image of the graphics folder;
-// with a border of that width when border is above 0, in another image.
+// with a border of that width when border is above 0, in another image; on
+// the layer that the file's text gives (which need not be a layer at all).
 struct MapBox {
     float x, y;
     float size;
     float border = 0.0f;
+    const char* layer = "1";
 };
 
 // The images of a MapBox's body and border.
