@@ -56,6 +56,11 @@ NodeConnState* createState(IdHandler<NodeConnState*>*& table, uint32_t connectio
 
 bool VNet_Node_Private::addConnection(uint32_t connectionId)
 {
+    // A node on its way out only waits for the peers that knew it to
+    // confirm its deletion. Taken up by a connection now (one that reaches
+    // its level, say), it would be announced as a husk without values and
+    // be kept alive by that connection, and by the next that joins.
+    if (flags & NodeUnregistering) return false;
     NodeConnState* state = anyState(connectionId);
     if (state && !(state->flags & StatePlaceholder)) {
         log(LogNormal, nullptr, "VNet_Node_Private::addConnection(): this connection is already in use: %d!",
