@@ -417,6 +417,9 @@ TEST_F(Churn, LeavesNoNodeConnectionOrMemoryBehind)
     while (!proxiesMatch(*stayer, objects) && now() < 20000) step();
     ASSERT_TRUE(proxiesMatch(*stayer, objects)) << FaultLines::all();
 
+    const Sample before = sample();
+    print(before, "before the visitors");
+
     start = Vornet::getTime();
     const uint32_t length = settings.seconds * 1000;
     visitors.resize(kVisitors);
@@ -467,6 +470,9 @@ TEST_F(Churn, LeavesNoNodeConnectionOrMemoryBehind)
     EXPECT_TRUE(settled()) << "connections " << end.connections << ", ghosts " << ghosts.size() << ", server nodes "
                            << end.serverNodes << ", stayer holds " << stayer->proxies.size();
     EXPECT_EQ(stayer->count("closed"), 0);
+    // As many objects and connections as before: about as much memory,
+    // tables grown for the busiest moment aside.
+    EXPECT_LE(end.bytes, before.bytes * 2);
 
     // Levelling off: the last three seconds against the three before the
     // first third.

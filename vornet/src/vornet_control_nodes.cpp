@@ -79,7 +79,7 @@ bool VNet_Control_Private::removeNode(VNet_Node_Private* node)
 
 void VNet_Control_Private::releaseIfOrphan(VNet_Node_Private* node)
 {
-    if (!node->handle && (!node->connectionStates || node->connectionStates->getUsedCount() == 0)) removeNode(node);
+    if (!node->handle && (!node->connectionStates || node->connectionStates->count() == 0)) removeNode(node);
 }
 
 void VNet_Control_Private::releaseNetworkId(VNet_Node_Private* node)
@@ -272,7 +272,7 @@ void VNet_Control_Private::processNodes()
     for (auto* n = nodeList.first(); n; n = n->next) {
         VNet_Node_Private* node = n->payload;
         // A node whose handle is gone no longer has its application's values.
-        if (node->handle && node->connectionStates && node->connectionStates->getUsedCount()) node->checkChanges();
+        if (node->handle && node->connectionStates && node->connectionStates->count()) node->checkChanges();
         if (node->role != eVNet_RoleAuthority || !(node->flags & NodeMustSync)) continue;
         node->forEachLinked([&](NodeConnState* s) {
             if ((s->flags & (StateAnnounceDue | StateKnown)) != (StateAnnounceDue | StateKnown)) return;

@@ -24,9 +24,7 @@ NodeConnState::~NodeConnState()
 
 NodeConnState* VNet_Node_Private::anyState(uint32_t connectionId) const
 {
-    if (!connectionStates || connectionStates->getState(connectionId) != IdHandler<NodeConnState*>::Used)
-        return nullptr;
-    return connectionStates->get(connectionId);
+    return connectionStates ? connectionStates->find(connectionId) : nullptr;
 }
 
 NodeConnState* VNet_Node_Private::linkedState(uint32_t connectionId) const
@@ -37,17 +35,16 @@ NodeConnState* VNet_Node_Private::linkedState(uint32_t connectionId) const
 
 namespace {
 
-NodeConnState* createState(IdHandler<NodeConnState*>*& table, uint32_t connectionId)
+NodeConnState* createState(NodeStateTable*& table, uint32_t connectionId)
 {
-    if (!table) table = new IdHandler<NodeConnState*>(16);
+    if (!table) table = new NodeStateTable;
     if (!table) return nullptr;
     auto* state = new NodeConnState;
     if (!state) return nullptr;
-    if (table->reserve(connectionId) < 0) {
+    if (!table->insert(connectionId, state)) {
         delete state;
         return nullptr;
     }
-    table->set(connectionId, state);
     state->connectionId = connectionId;
     return state;
 }
