@@ -1,7 +1,8 @@
 // The library's private containers: STRING, ARRAY, BitArray, IdHandler,
-// IdMap and LIST.
+// IdMap, LIST and a node's table of connection states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "vornet/src/vornet_bitarray.h"
 #include "vornet/src/vornet_idhandler.h"
 #include "vornet/src/vornet_list.h"
+#include "vornet/src/vornet_node_state_table.h"
 #include "vornet/src/vornet_string.h"
 #include "vornet/vornet.h"
 
@@ -494,6 +496,74 @@ TEST(LinkedList, ScanThatRemovesAsItGoes)
     list.clear();
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.first(), nullptr);
+}
+
+size_t largestAllocation = 0;
+
+void* noteLargestAllocation(unsigned int bytes)
+{
+    largestAllocation = std::max<size_t>(largestAllocation, bytes);
+    return std::malloc(bytes);
+}
+
+// Stand-ins: the table only keeps the pointers.
+NodeConnState* fakeState(int index)
+{
+    static char places[16];
+    return reinterpret_cast<NodeConnState*>(&places[index]);
+}
+
+std::vector<uint32_t> walk(const NodeStateTable& table)
+{
+    std::vector<uint32_t> ids;
+    uint32_t it = 0;
+    for (NodeConnState* s = table.first(it); s; s = table.next(it)) ids.push_back(it);
+    return ids;
+}
+
+// Connection ids are never reused: however large they grow, the table
+// holds only its entries, in id order, one per id.
+TEST(NodeStates, HoldOnlyTheirEntriesHoweverLargeTheIds)
+{
+    Vornet::overrideMemoryHandlers(noteLargestAllocation, nullptr);
+    largestAllocation = 0;
+    {
+        NodeStateTable table;
+        EXPECT_EQ(walk(table), std::vector<uint32_t>{});
+        const uint32_t ids[] = {900000, 3, 4000000000u, 77, 1, 0xFFFFFFFFu};
+        for (int i = 0; i < 6; ++i) EXPECT_TRUE(table.insert(ids[i], fakeState(i)));
+        EXPECT_FALSE(table.insert(77, fakeState(9))) << "one state per connection";
+        EXPECT_FALSE(table.insert(5, nullptr));
+        EXPECT_EQ(table.count(), 6);
+        EXPECT_EQ(walk(table), (std::vector<uint32_t>{1, 3, 77, 900000, 4000000000u, 0xFFFFFFFFu}));
+        EXPECT_EQ(table.find(77), fakeState(3));
+        EXPECT_EQ(table.find(0xFFFFFFFFu), fakeState(5));
+        EXPECT_EQ(table.find(78), nullptr);
+        EXPECT_EQ(table.find(0), nullptr);
+        table.remove(78);
+        EXPECT_EQ(table.count(), 6);
+    }
+    Vornet::overrideMemoryHandlers(nullptr, nullptr);
+    EXPECT_LE(largestAllocation, 8 * 16u);
+}
+
+// Walks that unlink the state they stand on go on with the next one.
+TEST(NodeStates, WalkOnPastTheStateTheyRemove)
+{
+    NodeStateTable table;
+    for (int i = 0; i < 8; ++i) table.insert(uint32_t(10 * i + 1), fakeState(i));
+    uint32_t it = 0;
+    std::vector<uint32_t> seen;
+    for (NodeConnState* s = table.first(it); s; s = table.next(it)) {
+        seen.push_back(it);
+        if (it % 20 == 1) table.remove(it);
+    }
+    EXPECT_EQ(seen, (std::vector<uint32_t>{1, 11, 21, 31, 41, 51, 61, 71}));
+    EXPECT_EQ(walk(table), (std::vector<uint32_t>{11, 31, 51, 71}));
+    // Emptied while walking.
+    for (NodeConnState* s = table.first(it); s; s = table.next(it)) table.remove(it);
+    EXPECT_EQ(table.count(), 0);
+    EXPECT_EQ(table.first(it), nullptr);
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // Nodes over the whole of their lives between two controls: objects that
 // own their replicators and go away while the peer still sends for them,
 // privacy and ownership, unique nodes, synchronisation, replicators sent
-// once or from a clean start, delays, and the connections a node lists.
+// once or from a clean start, delays, the connections a node lists, and
+// nodes deleted while a peer that knew them is silent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "NodeSupport.h"
+#include "vornet/src/vornet_control_private.h"
+#include "vornet/src/vornet_core.h"
 #include "vornet/src/vornet_node_private.h"
 #include "vornet/vornet_replicator_bool.h"
 #include "vornet/vornet_replicator_interpolate.h"
@@ -796,5 +801,210 @@ TEST_F(RelevantConnections, ListLinkedConnectionsAndCountPlaceholders)
     EXPECT_EQ(thing.node.getRelevantConnections(ids, 0, &count), -1) << "more remain than room";
     EXPECT_EQ(count, 0u);
 }
+
+// The node objects of a class that a control holds, those on their way out
+// included.
+int nodesOfClass(VNet_Control& control, unsigned classId)
+{
+    int count = 0;
+    for (auto* n = VNet_Control_Private::of(&control)->nodeList.first(); n; n = n->next)
+        count += n->payload->classId == classId;
+    return count;
+}
+
+struct JoinCase {
+    const char* name;
+    bool udp;
+    // The silent client never answers again: its connection times out.
+    bool vanishes;
+};
+
+void PrintTo(const JoinCase& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+// A server with two objects X and Y; client A holds both and then falls
+// silent; the application deletes X; client B joins. X waits on the
+// server for A's word that its deletion arrived, and nothing may take it
+// up meanwhile: B never hears of X. X dies once A confirms, or once A's
+// connection times out.
+class LateJoiners : public LibraryFixture, public ::testing::WithParamInterface<JoinCase> {
+protected:
+    static constexpr unsigned kTimeoutMs = 4000;
+
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        // Over UDP the silent client must outlast the wait for B.
+        if (GetParam().vanishes) Vornet_Private::setConnectionTimeout(kTimeoutMs);
+        if (!udp()) clock.emplace();
+        for (auto* control : {&server, &holder, &late}) *control = std::make_unique<NodeControl>();
+        if (udp()) {
+            const unsigned short port = freePort();
+            ASSERT_NE(port, 0);
+            ASSERT_TRUE(server->VNet_initSockets(true, port, 0, 0));
+            ASSERT_TRUE(holder->VNet_initSockets(true, 0, 0, 0));
+            ASSERT_TRUE(late->VNet_initSockets(true, 0, 0, 0));
+            serverAddress = transport_test::loopback(port);
+        } else {
+            ASSERT_TRUE(server->VNet_initSockets(false, 0, 2, 0));
+            ASSERT_TRUE(holder->VNet_initSockets(false, 0, 1, 0));
+            ASSERT_TRUE(late->VNet_initSockets(false, 0, 3, 0));
+            serverAddress = transport_test::localPort(2);
+        }
+    }
+    void TearDown() override
+    {
+        things.clear();
+        late.reset();
+        holder.reset();
+        server.reset();
+        library.Clear();
+        Vornet_Private::setConnectionTimeout(20000);
+    }
+    bool udp() const { return GetParam().udp; }
+
+    Thing& addThing(int index)
+    {
+        things.push_back(std::make_unique<Thing>());
+        EXPECT_TRUE(things.back()->node.registerNodeDynamic(server->thingClass, server.get()));
+        things.back()->set(1, index);
+        return *things.back();
+    }
+
+    // Steps the server, B and, unless it is silent, A: 5 ms of the stepped
+    // clock at a time, or every millisecond of real time over UDP, until
+    // the condition holds or about 30 s have gone. Whether it held.
+    template <typename Condition>
+    bool runUntil(Condition done, int limitMs = 30000)
+    {
+        for (int ms = 0; ms < limitMs; ms += udp() ? 1 : 5) {
+            if (done()) return true;
+            if (!holderSilent) holder->step();
+            late->step();
+            server->step();
+            if (!holderSilent) holder->pollProxies();
+            late->pollProxies();
+            everSeenByLate |= late->proxies.count(deletedId) > 0;
+            if (udp())
+                Vornet::Sleep(1);
+            else
+                clock->advance(5);
+        }
+        return done();
+    }
+
+    // Connects, enters level 1 and waits for every object; the server's
+    // id of the connection.
+    unsigned join(NodeControl& client)
+    {
+        const int before = server->count("established");
+        const unsigned id = client.VNet_Connect(serverAddress, nullptr);
+        EXPECT_TRUE(runUntil([&] { return client.find("result") && server->count("established") == before + 1; }))
+            << LogLines::all();
+        EXPECT_TRUE(client.VNet_requestVornMode(id, 1));
+        EXPECT_TRUE(runUntil([&] { return client.find("levelResult") && proxiesMatch(client, things); }))
+            << LogLines::all();
+        unsigned serverSide = 0;
+        for (const Event& event : server->events) {
+            if (event.name == "established") serverSide = event.id;
+        }
+        return serverSide;
+    }
+
+    std::optional<TestClock> clock;
+    std::unique_ptr<NodeControl> server;
+    std::unique_ptr<NodeControl> holder;
+    std::unique_ptr<NodeControl> late;
+    std::vector<std::unique_ptr<Thing>> things;
+    VNet_Address serverAddress;
+    bool holderSilent = false;
+    unsigned deletedId = 0;
+    bool everSeenByLate = false;
+};
+
+TEST_P(LateJoiners, NeverHearOfANodeDeletedWhileAPeerThatKnewItIsSilent)
+{
+    addThing(0);
+    addThing(1);
+    const unsigned holderOnServer = join(*holder);
+    ASSERT_NE(holderOnServer, 0u);
+    const unsigned classId = server->thingClass;
+
+    holderSilent = true;
+    deletedId = things[0]->node.getNetworkID();
+    things.erase(things.begin());
+    join(*late);
+    // A second longer: whatever B could be told of X has come by then.
+    runUntil([] { return false; }, 1000);
+    EXPECT_FALSE(everSeenByLate) << LogLines::all();
+    EXPECT_EQ(std::count(late->announced.begin(), late->announced.end(), deletedId), 0) << LogLines::all();
+    EXPECT_EQ(nodesOfClass(*server, classId), 2) << "X waits for A's confirmation";
+    EXPECT_TRUE(proxiesMatch(*late, things));
+
+    if (GetParam().vanishes) {
+        ASSERT_TRUE(runUntil([&] { return server->count("closed") == 1; })) << LogLines::all();
+        EXPECT_EQ(server->find("closed")->id, holderOnServer);
+        EXPECT_EQ(server->VNet_getPeer(holderOnServer), nullptr);
+    } else {
+        holderSilent = false;
+        ASSERT_TRUE(runUntil([&] { return proxiesMatch(*holder, things); })) << LogLines::all();
+    }
+    EXPECT_TRUE(runUntil([&] { return nodesOfClass(*server, classId) == 1; })) << "X dies once A is through";
+    EXPECT_EQ(server->VNet_getGroupManager().getGroupSize(VNET_CONNGROUP_ALL), GetParam().vanishes ? 1u : 2u);
+
+    // B goes on as before; X never came.
+    things[0]->set(2, 0);
+    EXPECT_TRUE(runUntil([&] { return proxiesMatch(*late, things); })) << LogLines::all();
+    EXPECT_FALSE(everSeenByLate);
+    EXPECT_EQ(server->count("closed"), GetParam().vanishes ? 1 : 0);
+    EXPECT_EQ(late->count("closed"), 0);
+}
+
+using LostAnnouncements = LifeFixture;
+
+// A node deleted while its announcement is on the way, the packet with the
+// announcement lost and the one with the deletion too: the peer never had
+// the node, so no deletion is left to confirm, and the node dies then, not
+// with the connection.
+TEST_F(LostAnnouncements, LeaveNoDeletedNodeWaitingForTheConnection)
+{
+    Thing& witness = addThing();
+    connect();
+    ASSERT_GE(runUntil([&] { return converged(); }), 0);
+    const unsigned id = serverSide();
+    const unsigned classId = server->thingClass;
+    int round = 0;
+    for (int doomedCount = 0; doomedCount < 5; ++doomedCount) {
+        server->VNet_simulateLoss(id, 1.0f);
+        auto doomed = std::make_unique<Thing>();
+        ASSERT_TRUE(doomed->node.registerNodeDynamic(classId, server.get()));
+        server->step();
+        ASSERT_EQ(nodesOfClass(*server, classId), 2);
+        doomed.reset();
+        witness.set(++round, 0);
+        server->step();
+        server->VNet_simulateLoss(id, 0.0f);
+        // Packets that follow tell the server of the two lost ones.
+        EXPECT_GE(runUntil(
+                      [&] {
+                          witness.set(++round, 0);
+                          return nodesOfClass(*server, classId) == 1;
+                      },
+                      2000),
+                  0)
+            << "deleted node " << doomedCount << " still held";
+    }
+    ASSERT_GE(runUntil([&] { return converged(); }), 0);
+    EXPECT_EQ(server->count("closed") + client->count("closed"), 0) << LogLines::all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LateJoiners,
+                         ::testing::Values(JoinCase{"inProcessSilentForAWhile", false, false},
+                                           JoinCase{"inProcessVanished", false, true},
+                                           JoinCase{"udpSilentForAWhile", true, false},
+                                           JoinCase{"udpVanished", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -341,6 +341,10 @@ private:
                                         VNet_BitStream* stream);
     void disconnectFromReader();
     void settleNodeData(HistoryRecord* record, bool delivered);
+    // Of the nodes named, those withdrawn for good whose announcement
+    // never arrived: there is no deletion to confirm, so they let go of
+    // this connection now.
+    void releaseNeverKnown(const LIST<uint32_t>& localIds);
     void recycleNodeRecords(NodeRecords* records);
     bool sendNodeData();
     // The class exchange over the control node.

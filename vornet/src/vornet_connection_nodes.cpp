@@ -695,8 +695,27 @@ void VNet_Connection::settleNodeData(HistoryRecord* record, bool delivered)
             m_control->releaseIfOrphan(node);
         }
     }
+    if (!delivered) {
+        releaseNeverKnown(records->announced);
+        releaseNeverKnown(records->deleted);
+    }
     m_control->holdNodeIds(*records, -1);
     recycleNodeRecords(records);
+}
+
+void VNet_Connection::releaseNeverKnown(const LIST<uint32_t>& localIds)
+{
+    for (auto* n = localIds.first(); n; n = n->next) {
+        VNet_Node_Private* node = m_control->nodeByLocalId(n->payload);
+        NodeConnState* state = node ? node->linkedState(m_id) : nullptr;
+        if (!state || !(state->flags & StateRemoveAfterDelete) || state->peerKnows() ||
+            (state->flags & StateDeleteWritten))
+            continue;
+        // Events waiting for such a node are what announces it again.
+        if (state->outgoing.count() && state->relevance != 0.0f) continue;
+        node->removeConnection(m_id, true);
+        m_control->releaseIfOrphan(node);
+    }
 }
 
 void VNet_Connection::recycleNodeRecords(NodeRecords* records)

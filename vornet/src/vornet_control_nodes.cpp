@@ -79,7 +79,7 @@ bool VNet_Control_Private::removeNode(VNet_Node_Private* node)
 
 void VNet_Control_Private::releaseIfOrphan(VNet_Node_Private* node)
 {
-    if (!node->handle && (!node->connectionStates || node->connectionStates->getUsedCount() == 0)) removeNode(node);
+    if (!node->handle && (!node->connectionStates || node->connectionStates->count() == 0)) removeNode(node);
 }
 
 void VNet_Control_Private::releaseNetworkId(VNet_Node_Private* node)
@@ -110,11 +110,16 @@ VNet_Node_Private* VNet_Control_Private::nodeByNetworkId(uint32_t networkId) con
     return node && node->networkId == networkId ? node : nullptr;
 }
 
+// A node on its way out answers no announcement: no connection can take it
+// up any more, and the application's new node of that class or tag is the
+// one meant.
 VNet_Node_Private* VNet_Control_Private::nodeByTag(uint32_t classId, uint32_t tag) const
 {
     for (auto* n = nodeList.first(); n; n = n->next) {
         VNet_Node_Private* node = n->payload;
-        if (node->registrationKind == RegisterByTag && node->classId == classId && node->tag == tag) return node;
+        if (node->registrationKind == RegisterByTag && node->classId == classId && node->tag == tag &&
+            !(node->flags & NodeUnregistering))
+            return node;
     }
     return nullptr;
 }
@@ -122,7 +127,10 @@ VNet_Node_Private* VNet_Control_Private::nodeByTag(uint32_t classId, uint32_t ta
 VNet_Node_Private* VNet_Control_Private::uniqueNode(uint32_t classId) const
 {
     for (auto* n = nodeList.first(); n; n = n->next) {
-        if (n->payload->registrationKind == RegisterUnique && n->payload->classId == classId) return n->payload;
+        const VNet_Node_Private* node = n->payload;
+        if (node->registrationKind == RegisterUnique && node->classId == classId &&
+            !(node->flags & NodeUnregistering))
+            return n->payload;
     }
     return nullptr;
 }
@@ -264,7 +272,7 @@ void VNet_Control_Private::processNodes()
     for (auto* n = nodeList.first(); n; n = n->next) {
         VNet_Node_Private* node = n->payload;
         // A node whose handle is gone no longer has its application's values.
-        if (node->handle && node->connectionStates && node->connectionStates->getUsedCount()) node->checkChanges();
+        if (node->handle && node->connectionStates && node->connectionStates->count()) node->checkChanges();
         if (node->role != eVNet_RoleAuthority || !(node->flags & NodeMustSync)) continue;
         node->forEachLinked([&](NodeConnState* s) {
             if ((s->flags & (StateAnnounceDue | StateKnown)) != (StateAnnounceDue | StateKnown)) return;

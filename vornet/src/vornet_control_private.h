@@ -118,9 +118,9 @@ public:
     void enterNetworkId(VNet_Node_Private* node, uint32_t networkId);
     VNet_Node_Private* nodeByLocalId(uint32_t localId) const;
     VNet_Node_Private* nodeByNetworkId(uint32_t networkId) const;
-    // The first registered node of that class and tag.
+    // The first registered node of that class and tag, and the registered
+    // node of a unique class; neither is one on its way out.
     VNet_Node_Private* nodeByTag(uint32_t classId, uint32_t tag) const;
-    // The registered node of a unique class.
     VNet_Node_Private* uniqueNode(uint32_t classId) const;
     void applyNodeToLevel(VNet_Node_Private* node, uint8_t level);
     void removeNodeFromLevel(VNet_Node_Private* node, uint8_t level);

@@ -32,8 +32,7 @@ VNet_Node_Private::~VNet_Node_Private()
     for (auto* n = dependants.first(); n; n = n->next) n->payload->dependencies.removeValue(this);
     if (connectionStates) {
         uint32_t it = 0;
-        for (NodeConnState* s = connectionStates->first(it); it < connectionStates->getSlotCount();
-             s = connectionStates->next(it)) {
+        for (NodeConnState* s = connectionStates->first(it); s; s = connectionStates->next(it)) {
             freeQueuedEvents(s);
             delete s;
         }
@@ -98,10 +97,8 @@ void VNet_Node_Private::unregister()
     forgetForeignReplicators(true);
     if (connectionStates) {
         uint32_t it = 0;
-        for (NodeConnState* s = connectionStates->first(it); it < connectionStates->getSlotCount();
-             s = connectionStates->next(it)) {
+        for (NodeConnState* s = connectionStates->first(it); s; s = connectionStates->next(it))
             removeConnection(s->connectionId, false);
-        }
     }
     flags |= NodeUnregistering;
     handle = nullptr;
@@ -112,7 +109,7 @@ void VNet_Node_Private::unregister()
     forgetForeignReplicators(false);
     // The last statement: the control frees this block when nothing holds
     // it any more.
-    if (!connectionStates || connectionStates->getUsedCount() == 0) control->removeNode(this);
+    if (!connectionStates || connectionStates->count() == 0) control->removeNode(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -219,7 +216,7 @@ void VNet_Node::setConnectionSpecificRelevance(unsigned int connectionId, float 
 
 unsigned int VNet_Node::getRelevantConnectionCount() const
 {
-    return m_priv->connectionStates ? unsigned(m_priv->connectionStates->getUsedCount()) : 0u;
+    return m_priv->connectionStates ? unsigned(m_priv->connectionStates->count()) : 0u;
 }
 
 int VNet_Node::getRelevantConnections(unsigned int* ids, unsigned int max, unsigned int* count) const
@@ -321,8 +318,7 @@ void VNet_Node::disconnectAll()
     if (!m_priv->connectionStates) return;
     uint32_t it = 0;
     auto* states = m_priv->connectionStates;
-    for (NodeConnState* s = states->first(it); it < states->getSlotCount(); s = states->next(it))
-        m_priv->removeConnection(s->connectionId, false);
+    for (NodeConnState* s = states->first(it); s; s = states->next(it)) m_priv->removeConnection(s->connectionId, false);
 }
 
 bool VNet_Node::beginReplicationSetup(unsigned short expectedCount)

@@ -24,9 +24,7 @@ NodeConnState::~NodeConnState()
 
 NodeConnState* VNet_Node_Private::anyState(uint32_t connectionId) const
 {
-    if (!connectionStates || connectionStates->getState(connectionId) != IdHandler<NodeConnState*>::Used)
-        return nullptr;
-    return connectionStates->get(connectionId);
+    return connectionStates ? connectionStates->find(connectionId) : nullptr;
 }
 
 NodeConnState* VNet_Node_Private::linkedState(uint32_t connectionId) const
@@ -37,17 +35,16 @@ NodeConnState* VNet_Node_Private::linkedState(uint32_t connectionId) const
 
 namespace {
 
-NodeConnState* createState(IdHandler<NodeConnState*>*& table, uint32_t connectionId)
+NodeConnState* createState(NodeStateTable*& table, uint32_t connectionId)
 {
-    if (!table) table = new IdHandler<NodeConnState*>(16);
+    if (!table) table = new NodeStateTable;
     if (!table) return nullptr;
     auto* state = new NodeConnState;
     if (!state) return nullptr;
-    if (table->reserve(connectionId) < 0) {
+    if (!table->insert(connectionId, state)) {
         delete state;
         return nullptr;
     }
-    table->set(connectionId, state);
     state->connectionId = connectionId;
     return state;
 }
@@ -56,6 +53,11 @@ NodeConnState* createState(IdHandler<NodeConnState*>*& table, uint32_t connectio
 
 bool VNet_Node_Private::addConnection(uint32_t connectionId)
 {
+    // A node on its way out only waits for the peers that knew it to
+    // confirm its deletion. Taken up by a connection now (one that reaches
+    // its level, say), it would be announced as a husk without values and
+    // be kept alive by that connection, and by the next that joins.
+    if (flags & NodeUnregistering) return false;
     NodeConnState* state = anyState(connectionId);
     if (state && !(state->flags & StatePlaceholder)) {
         log(LogNormal, nullptr, "VNet_Node_Private::addConnection(): this connection is already in use: %d!",

@@ -8,6 +8,7 @@
 #include "vornet_idhandler.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
+#include "vornet_node_state_table.h"
 
 class VNet_BitStream;
 class VNet_Replicator;
@@ -276,9 +277,8 @@ public:
     {
         if (!connectionStates) return;
         uint32_t it = 0;
-        for (NodeConnState* s = connectionStates->first(it); it < connectionStates->getSlotCount();
-             s = connectionStates->next(it)) {
-            if (s && !(s->flags & Vornet_Private::StatePlaceholder)) visit(s);
+        for (NodeConnState* s = connectionStates->first(it); s; s = connectionStates->next(it)) {
+            if (!(s->flags & Vornet_Private::StatePlaceholder)) visit(s);
         }
     }
 
@@ -370,7 +370,7 @@ public:
     void releaseFinishedTransfers();
 
     // Per-connection states keyed by connection id (created on first link).
-    Vornet_Private::IdHandler<NodeConnState*>* connectionStates = nullptr;
+    Vornet_Private::NodeStateTable* connectionStates = nullptr;
     // Outgoing events keyed by event id (created on first event).
     Vornet_Private::IdHandler<NodeEvent*>* outgoingEvents = nullptr;
     Vornet_Private::LIST<NodeEvent*> incomingEvents;
