@@ -223,9 +223,9 @@ protected:
     {
         if (settings.udp) {
             if (!isServer) return control.VNet_initSockets(true, 0, 0, 0);
-            const unsigned short port = freePort();
+            const unsigned short port = openOnAnyUdpPort(control);
             serverAddress = transport_test::loopback(port);
-            return port != 0 && control.VNet_initSockets(true, port, 0, 0);
+            return port != 0;
         }
         if (isServer) {
             serverAddress = transport_test::localPort(1);

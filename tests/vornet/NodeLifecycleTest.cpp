@@ -841,9 +841,8 @@ protected:
         if (!udp()) clock.emplace();
         for (auto* control : {&server, &holder, &late}) *control = std::make_unique<NodeControl>();
         if (udp()) {
-            const unsigned short port = freePort();
+            const unsigned short port = openOnAnyUdpPort(*server);
             ASSERT_NE(port, 0);
-            ASSERT_TRUE(server->VNet_initSockets(true, port, 0, 0));
             ASSERT_TRUE(holder->VNet_initSockets(true, 0, 0, 0));
             ASSERT_TRUE(late->VNet_initSockets(true, 0, 0, 0));
             serverAddress = transport_test::loopback(port);
