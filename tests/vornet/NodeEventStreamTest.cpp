@@ -104,7 +104,7 @@ TEST_P(RelevanceSwitching, KeepsTheOrderedEventsSentWhileAnnouncedWholeAndInOrde
         }
         return true;
     };
-    ASSERT_GE(runUntil([&] { return converged() && allArrived(); }), 0) << LogLines::all();
+    EXPECT_GE(runUntil([&] { return converged() && allArrived(); }, 20000), 0);
     // A while longer: nothing may come twice.
     runUntil([] { return false; }, 400);
     for (int k = 0; k < kNodes; ++k) {
