@@ -227,7 +227,7 @@ unsigned VNet_Connection::leadingEventBits(const Candidate& candidate) const
     const NodeConnState* state = candidate.state;
     if (!(state->flags & StateEventWaits) || state->roomWaiting) return 0;
     const unsigned item = candidate.node->headEventBits(state);
-    return item ? item + loneEntryBits() - 2 * kClosingBits : 0;
+    return item ? item + loneEntryBits() - kClosingBits : 0;
 }
 
 uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* deletions)
