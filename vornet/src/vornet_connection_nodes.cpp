@@ -219,9 +219,6 @@ void VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
     record->nodes = records;
 }
 
-// One walk over the registered nodes: the update candidates go to
-// m_candidates, the nodes whose deletion is due to m_deletions. Returns the
-// largest wire id among them.
 unsigned VNet_Connection::leadingEventBits(const Candidate& candidate) const
 {
     const NodeConnState* state = candidate.state;
@@ -230,6 +227,9 @@ unsigned VNet_Connection::leadingEventBits(const Candidate& candidate) const
     return item ? item + loneEntryBits() - kClosingBits : 0;
 }
 
+// One walk over the registered nodes: the update candidates go to
+// m_candidates, the nodes whose deletion is due to m_deletions. Returns the
+// largest wire id among them.
 uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* deletions)
 {
     const auto keep = [](ARRAY<Candidate>& list, int32_t* count, const Candidate& entry) {
