@@ -318,6 +318,14 @@ private:
     void writeNodes(HistoryRecord* record, VNet_BitStream* stream);
     uint32_t wireId(const VNet_Node_Private* node) const;
     uint32_t collectNodes(uint32_t now, int32_t* updates, int32_t* deletions);
+    // The room the candidate's waiting event needs when it leads a packet
+    // with nothing else of its node: its item and its entry's framing; 0
+    // when no event of it waits first.
+    unsigned leadingEventBits(const Candidate& candidate) const;
+    // Whether the node's next event item goes behind the values just
+    // packed from valuesBit on, or would not go without them either.
+    bool eventFitsAfter(const VNet_Node_Private* node, const NodeConnState* state, const VNet_BitStream* stream,
+                        unsigned valuesBit, const EntryRoom& room) const;
     void writeDeletions(int32_t count, VNet_BitStream* stream, unsigned width, unsigned limit, NodeRecords* records);
     bool writeUpdate(const Candidate& candidate, VNet_BitStream* stream, unsigned width, const EntryRoom& room,
                      NodeRecords* records);

@@ -18,9 +18,6 @@ namespace Vornet_Private {
 
 namespace {
 
-// The bools that close an entry and the section, tags included.
-constexpr unsigned kClosingBits = 64;
-
 unsigned significantBits(uint32_t value)
 {
     unsigned bits = 0;
@@ -188,8 +185,6 @@ void VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
     const uint32_t largest = records ? collectNodes(Vornet::getTime(), &updates, &deletions) : 0;
     const unsigned width = significantBits(largest);
     stream->addInt(width, 4);
-    if (records) writeDeletions(deletions, stream, width, limit, records);
-    stream->addBool(false);
     // A node that waits for room leads the next packet, where what waited
     // goes first; among such nodes, the one that has waited longest rises.
     if (updates) {
@@ -197,6 +192,11 @@ void VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
             return a.waits != b.waits ? a.waits : a.priority > b.priority;
         });
     }
+    // The deletions leave the leading node's waiting event the room it has
+    // in a packet of its own, so that every event accepted goes.
+    const unsigned reserve = updates ? leadingEventBits(m_candidates[0]) : 0;
+    if (records) writeDeletions(deletions, stream, width, limit > reserve ? limit - reserve : 0, records);
+    stream->addBool(false);
     const unsigned budget = packetBudget();
     const unsigned entriesStart = stream->getBitCount();
     const bool deleting = records && records->deleted.count() > 0;
@@ -219,6 +219,14 @@ void VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
     record->nodes = records;
 }
 
+unsigned VNet_Connection::leadingEventBits(const Candidate& candidate) const
+{
+    const NodeConnState* state = candidate.state;
+    if (!(state->flags & StateEventWaits) || state->roomWaiting) return 0;
+    const unsigned item = candidate.node->headEventBits(state);
+    return item ? item + loneEntryBits() - kClosingBits : 0;
+}
+
 // One walk over the registered nodes: the update candidates go to
 // m_candidates, the nodes whose deletion is due to m_deletions. Returns the
 // largest wire id among them.
@@ -237,19 +245,27 @@ uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* 
         state->flags &= ~StateHandled;
         bool candidate = priority != 0 && !(state->flags & StateDeleteWritten);
         bool deleting = false;
+        uint32_t rank = priority;
         if (state->flags & StateWithdrawn) {
             const int32_t pending = state->outgoing.count();
             if (pending)
                 logRaw("[%s/%d] trying to delete %d, but %d events pending, priority: %d",
                        m_control->debugName.getBuffer() ? m_control->debugName.getBuffer() : "", int(m_id),
                        int(node->networkId), int(pending), int(priority));
-            candidate = pending && state->relevance != 0.0f && !(state->flags & StateDeleteWritten);
-            deleting = !candidate && (state->flags & (StateKnown | StateAnnounceWritten));
+            // The deletion waits for the events the peer's copy was sent:
+            // those queued go first, whatever the relevance, and the
+            // deletion follows once every one of them is acknowledged (or
+            // the connection ends). A relevance of 0 does not hold them
+            // back: they rise with the time they wait.
+            const bool peerKnows = state->peerKnows();
+            candidate = pending && peerKnows && !(state->flags & StateDeleteWritten);
+            deleting = !candidate && peerKnows && !state->eventsUnsettled;
+            if (candidate) rank = std::max(priority, now - state->lastUpdateTime + 1);
         }
         if (!candidate && !deleting) continue;
         largest = std::max(largest, wireId(node));
         keep(candidate ? m_candidates : m_deletions, candidate ? updates : deletions,
-             Candidate{node, state, priority, state->waitsForRoom()});
+             Candidate{node, state, rank, state->waitsForRoom()});
     }
     return largest;
 }
@@ -338,6 +354,9 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
     bool packed = false;
     // A node whose handle is gone no longer has its application's values.
     const bool packs = node->replicators_size && allowed && node->handle;
+    VNet_BitStream::BitPos valuesAt;
+    stream->saveWriteState(valuesAt);
+    const unsigned valuesBit = stream->getBitCount();
     stream->addBool(packs);
     EntryRoom entryRoom = room;
     entryRoom.lone = room.lone && !announced;
@@ -347,12 +366,23 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
         state->forgetRoomWaits();
     else if (room.leads && !packs)
         state->forgetReplicatorWaits();
+    // Leading with an event that waited and no values that did, the event
+    // goes in this packet: the values step back when it does not fit
+    // beside them, and lead the node's next entry.
+    const bool eventFirst = room.leads && allowed && (state->flags & StateEventWaits) && !state->roomWaiting;
     if (packs) {
         auto* data = new NodeRecords::Data;
         if (data) {
             data->localId = node->localId;
             data->set.clear();
             packed = node->packReplicators(state, stream, entryRoom, data->set, &replicatorBits);
+        }
+        if (packed && eventFirst && !eventFitsAfter(node, state, stream, valuesBit, entryRoom)) {
+            node->replicatorsStepBack(state, data->set);
+            stream->restoreWriteState(valuesAt);
+            stream->addBool(false);
+            replicatorBits = 0;
+            packed = false;
         }
         if (packed && !records->data.append(data)) {
             // No record, no packet: the data goes again in the next one.
@@ -385,6 +415,18 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
         interceptor->outUpdated(node->handle, m_id, state->remoteRole, replicatorBits, eventBits,
                                 stream->getBitCount() - start - replicatorBits - eventBits);
     return true;
+}
+
+bool VNet_Connection::eventFitsAfter(const VNet_Node_Private* node, const NodeConnState* state,
+                                     const VNet_BitStream* stream, unsigned valuesBit, const EntryRoom& room) const
+{
+    const unsigned item = node->headEventBits(state);
+    if (!item) return true;
+    const unsigned boolBits = 1 + VNet_BitStream::getTagOverheadBool();
+    const unsigned alone = valuesBit + 2 * boolBits + item + kClosingBits;
+    // Behind the values only when it would go there; when it cannot go
+    // even without them (an announcement or deletions before it), they go.
+    return stream->getBitCount() + boolBits + item + kClosingBits <= room.limitBits || alone > room.limitBits;
 }
 
 // ---------------------------------------------------------------------------
@@ -676,10 +718,8 @@ void VNet_Connection::settleNodeData(HistoryRecord* record, bool delivered)
         if (!node) continue;
         if (m_destroying)
             node->releaseEventRef(n->payload->eventId);
-        else if (delivered)
-            node->eventDelivered(m_id, n->payload->eventId, n->payload->order);
         else
-            node->eventLost(m_id, n->payload->eventId, n->payload->order);
+            node->eventSettled(m_id, *n->payload, delivered);
     }
     for (auto* n = records->deleted.first(); n; n = n->next) {
         VNet_Node_Private* node = m_control->nodeByLocalId(n->payload);
@@ -693,7 +733,12 @@ void VNet_Connection::settleNodeData(HistoryRecord* record, bool delivered)
         if (state->flags & StateRemoveAfterDelete) {
             node->removeConnection(m_id, true);
             m_control->releaseIfOrphan(node);
+            continue;
         }
+        // The peer's copy is gone: a later one starts a new event stream.
+        // Announced again meanwhile, the node is announced anew now.
+        node->restartEvents(state);
+        if (!(state->flags & StateWithdrawn)) node->reannounce(state);
     }
     if (!delivered) {
         releaseNeverKnown(records->announced);

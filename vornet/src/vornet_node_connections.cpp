@@ -85,6 +85,7 @@ bool VNet_Node_Private::addConnection(uint32_t connectionId)
     }
     state->relevance = defaultRelevance;
     state->lastUpdateTime = Vornet::getTime() - 100;
+    state->epoch = ++eventEpochs;
     if (flags & NodeHasDependencies) recomputePriorities(connectionId, 0);
     for (uint16_t i = 0; i < replicators_size; ++i) {
         VNet_Replicator* r = replicators[i];
@@ -186,14 +187,18 @@ void VNet_Node_Private::reannounce(NodeConnState* state)
         return;
     }
     state->flags &= ~StateWithdrawn;
+    // With its deletion on the way the peer may still have its copy: the
+    // node is announced anew once the deletion has arrived, and kept as it
+    // is should it be lost.
+    if (state->flags & StateDeleteWritten) return;
     if (!(state->flags & StateAnnouncedBefore)) return;
     state->dirty.fill();
     state->flags = (state->flags & 0x3FCF) | 0x4030;
     state->lastUpdateTime = Vornet::getTime() - 100;
     for (auto* n = state->inFlight.first(); n; n = n->next) delete n->payload;
     state->inFlight.clear();
-    state->nextOrderOut = state->nextOrderIn = 0;
-    state->ordersInFlight = 0;
+    // The order numbers started anew when the deletion arrived
+    // (restartEvents): events queued since keep their turn.
     if (state->lastSend) state->lastSend->fill(0);
     if (flags & NodeHasDependencies) recomputePriorities(state->connectionId, 0);
 }

@@ -1,5 +1,7 @@
 // A node's events: sending to connections, the event items of a packet,
 // in-order delivery, acknowledgement and loss, and the incoming queue.
+#include <algorithm>
+
 #include "vornet/vornet.h"
 #include "vornet/vornet_replicator.h"
 
@@ -12,13 +14,6 @@
 using namespace Vornet_Private;
 
 namespace {
-
-// What a node entry and an event item need around the payload, tags
-// included, with room to spare.
-constexpr unsigned kEntryOverheadBits = 256;
-// The bools that close an event list, a node entry and the node section,
-// tags included.
-constexpr unsigned kClosingBits = 64;
 
 // Significant bits of a replicator table size: the width of a replicator
 // index in an event item.
@@ -96,11 +91,57 @@ bool VNet_Node_Private::queueEvent(NodeConnState* state, uint32_t eventId, int32
     return true;
 }
 
-bool Vornet_Private::eventFitsPacket(VNet_Control_Private* control, uint32_t connectionId, const VNet_BitStream* stream)
+unsigned Vornet_Private::eventItemBits(eVNet_Event kind, int32_t mode, unsigned indexWidth, unsigned payloadBits)
+{
+    const unsigned boolBits = 1 + VNet_BitStream::getTagOverheadBool();
+    const unsigned intTag = VNet_BitStream::getTagOverheadInt();
+    unsigned bits = 2 * boolBits;
+    if (ordered(mode)) bits += 4 + intTag;
+    if (kind == eVNet_EventUser)
+        bits += boolBits;
+    else if (kind == eVNet_EventReplicator)
+        bits += 2 * boolBits + (indexWidth ? indexWidth + intTag : 0);
+    else
+        bits += 2 * boolBits + 2 + intTag;
+    const bool big = payloadBits / 8 >= 255;
+    bits += boolBits + (big ? 16 : 8) + intTag + 3 + intTag;
+    return bits + payloadBits;
+}
+
+unsigned Vornet_Private::loneEntryBits()
+{
+    const unsigned boolBits = 1 + VNet_BitStream::getTagOverheadBool();
+    const unsigned intTag = VNet_BitStream::getTagOverheadInt();
+    // The section's node id width and the end of its deletions; the entry's
+    // bool, its known-node bool, the widest id and the owner bool; the
+    // marker, the values bool (none) and the marker before the items; and
+    // what is kept free behind the items and behind the section.
+    const unsigned section = 4 + intTag + boolBits;
+    const unsigned entry = 3 * boolBits + 15 + intTag;
+    return section + entry + 3 * boolBits + 2 * kClosingBits;
+}
+
+unsigned Vornet_Private::largestEventBits(VNet_Control_Private* control, uint32_t connectionId, eVNet_Event kind,
+                                          int32_t mode, unsigned indexWidth)
 {
     VNet_Connection* connection = control ? control->findConnectionById(connectionId) : nullptr;
-    if (!connection) return true;
-    return stream->getBitCount() + kEntryOverheadBits <= connection->payloadLimitBits();
+    if (!connection) return ~0u;
+    const unsigned payload = connection->payloadLimitBits();
+    const unsigned fixed = loneEntryBits();
+    if (payload <= fixed) return 0;
+    const unsigned room = payload - fixed;
+    // The size field widens for payloads of 255 bytes and more.
+    constexpr unsigned kWide = 255 * 8;
+    const unsigned wideHead = eventItemBits(kind, mode, indexWidth, kWide) - kWide;
+    if (room >= wideHead + kWide) return room - wideHead;
+    const unsigned head = eventItemBits(kind, mode, indexWidth, 0);
+    return room > head ? std::min(room - head, kWide - 1) : 0;
+}
+
+bool Vornet_Private::eventFitsPacket(VNet_Control_Private* control, uint32_t connectionId,
+                                     const VNet_BitStream* stream, eVNet_Event kind, int32_t mode)
+{
+    return stream->getBitCount() <= largestEventBits(control, connectionId, kind, mode, 0);
 }
 
 bool VNet_Node_Private::sendEvent(int32_t mode, uint8_t roleMask, VNet_BitStream* stream)
@@ -115,19 +156,23 @@ bool VNet_Node_Private::sendEvent(int32_t mode, uint8_t roleMask, VNet_BitStream
         return false;
     }
     LIST<NodeConnState*> recipients;
-    bool fits = true;
+    unsigned largest = ~0u;
     forEachLinked([&](NodeConnState* s) {
-        if (!s->isLive() || !(s->peerKnows() || s->relevance > 0.0f)) return;
+        if (!s->takesEvents() || !(s->peerKnows() || s->relevance > 0.0f)) return;
         const bool wanted = role == eVNet_RoleAuthority
                                 ? ((roleMask & 0x01) && s->remoteRole == eVNet_RoleProxy) ||
                                       ((roleMask & 0x02) && s->remoteRole == eVNet_RoleOwner)
                                 : role == eVNet_RoleOwner && (roleMask & 0x04) && s->remoteRole == eVNet_RoleAuthority;
         if (!wanted) return;
-        fits = fits && eventFitsPacket(control, s->connectionId, stream);
+        largest = std::min(largest, largestEventBits(control, s->connectionId, eVNet_EventUser, mode, 0));
         recipients.append(s);
     });
-    if (!fits) {
-        log(LogError, "sendEvent", "event of %u bits cannot fit one packet - not sent", stream->getBitCount());
+    // Accepted, an event goes: one that no packet of a recipient can carry
+    // is refused now rather than held back for ever.
+    if (stream->getBitCount() > largest) {
+        log(LogError, "sendEvent",
+            "VNet_Node::sendEvent(): event of %u bits cannot fit one packet (at most %u bits) - not sent",
+            stream->getBitCount(), largest);
         destroyStream(stream);
         return false;
     }
@@ -163,19 +208,22 @@ bool VNet_Node_Private::sendEventDirect(int32_t mode, VNet_BitStream* stream, ui
         return false;
     }
     NodeConnState* state = linkedState(connectionId);
-    const char* problem = nullptr;
-    if (!state || !state->isLive()) {
+    bool refused = true;
+    if (!state || !state->takesEvents()) {
         log(LogWarning, nullptr, "VNet_Node::sendEventDirect(): node not linked to target connection: %d",
             int(connectionId));
-        problem = "";
     } else if (mode < 0 || mode > 2) {
         log(LogError, nullptr, "VNet_Node::sendEventDirect(): invalid eventmode: %d", int(mode));
-        problem = "";
-    } else if (!eventFitsPacket(control, connectionId, stream)) {
-        log(LogError, "sendEventDirect", "event of %u bits cannot fit one packet - not sent", stream->getBitCount());
-        problem = "";
+    } else if (const unsigned largest = largestEventBits(control, connectionId, eVNet_EventUser, mode, 0);
+               stream->getBitCount() > largest) {
+        log(LogError, "sendEventDirect",
+            "VNet_Node::sendEventDirect(): event of %u bits cannot fit one packet to connection %d (at most %u "
+            "bits) - not sent",
+            stream->getBitCount(), int(connectionId), largest);
+    } else {
+        refused = false;
     }
-    if (problem) {
+    if (refused) {
         destroyStream(stream);
         return false;
     }
@@ -212,11 +260,25 @@ bool VNet_Node_Private::sendEventToGroup(int32_t mode, VNet_BitStream* stream, u
         destroyStream(stream);
         return false;
     }
-    bool ok = true;
     unsigned it = 0;
+    unsigned largest = ~0u;
+    for (unsigned id = groups.getFirstConnection(group, it); id; id = groups.getNextConnection(group, it)) {
+        const NodeConnState* state = linkedState(id);
+        if (state && state->takesEvents())
+            largest = std::min(largest, largestEventBits(control, id, eVNet_EventUser, mode, 0));
+    }
+    if (stream->getBitCount() > largest) {
+        log(LogError, "sendEventToGroup",
+            "VNet_Node::sendEventToGroup(): event of %u bits cannot fit one packet (at most %u bits) - not "
+            "sent",
+            stream->getBitCount(), largest);
+        destroyStream(stream);
+        return false;
+    }
+    bool ok = true;
     for (unsigned id = groups.getFirstConnection(group, it); id; id = groups.getNextConnection(group, it)) {
         NodeConnState* state = linkedState(id);
-        if (!state || !state->isLive()) {
+        if (!state || !state->takesEvents()) {
             log(LogWarning, nullptr, "VNet_Node::sendEventToGroup(): node not linked to target connection %d[connection group: %d]",
                 int(id), int(group));
             continue;
@@ -241,7 +303,7 @@ void VNet_Node_Private::sendReplicatorData(VNet_BitStream* stream, uint16_t inde
         mode = eVNet_ReliableUnordered;
     }
     LIST<NodeConnState*> recipients;
-    bool fits = true;
+    unsigned largest = ~0u;
     forEachLinked([&](NodeConnState* s) {
         if (!s->isLive() || !s->peerKnows()) return;
         if (connectionId ? s->connectionId != connectionId
@@ -251,10 +313,15 @@ void VNet_Node_Private::sendReplicatorData(VNet_BitStream* stream, uint16_t inde
                              (role == eVNet_RoleOwner && (rules & VNET_RULE_OWNER_TO_AUTHORITY) &&
                               s->remoteRole == eVNet_RoleAuthority)))
             return;
-        fits = fits && eventFitsPacket(control, s->connectionId, stream);
+        largest = std::min(largest, largestEventBits(control, s->connectionId, eVNet_EventReplicator, mode,
+                                                     indexWidth(replicators_size)));
         recipients.append(s);
     });
-    if (!fits) log(LogError, "sendReplicatorEvent", "data of %u bits cannot fit one packet - not sent", stream->getBitCount());
+    const bool fits = stream->getBitCount() <= largest;
+    if (!fits)
+        log(LogError, "sendReplicatorEvent",
+            "VNet_Replicator::sendData(): data of %u bits cannot fit one packet (at most %u bits) - not sent",
+            stream->getBitCount(), largest);
     uint32_t id = 0;
     NodeEvent* event = fits && recipients.count() ? newOutgoingEvent(eVNet_EventReplicator, mode, stream, &id) : nullptr;
     if (!event) {
@@ -375,6 +442,8 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
             record->localId = localId;
             record->eventId = ref->eventId;
             record->order = order;
+            record->epoch = state->epoch;
+            ++state->eventsUnsettled;
         }
         if (isOrdered) {
             if (!ref->resend) state->nextOrderOut = uint8_t((state->nextOrderOut + 1) & 15);
@@ -390,6 +459,22 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
     }
     if (n) state->flags |= StateEventWaits;
     return any;
+}
+
+unsigned VNet_Node_Private::headEventBits(const NodeConnState* state) const
+{
+    // The walk's first item: refs of freed events and new ordered events
+    // the window holds back are passed by.
+    const bool windowFull = state->ordersInFlight & (1u << ((state->nextOrderOut + 8) & 15));
+    for (auto* n = state->outgoing.first(); n; n = n->next) {
+        const NodeEventRef* ref = n->payload;
+        if (!outgoingEvents || outgoingEvents->getState(ref->eventId) != IdHandler<NodeEvent*>::Used) continue;
+        if (ordered(ref->mode) && !ref->resend && windowFull) continue;
+        const NodeEvent* event = outgoingEvents->get(ref->eventId);
+        return eventItemBits(event->kind, ref->mode, indexWidth(replicators_size),
+                             event->stream ? event->stream->getBitCount() : 0);
+    }
+    return 0;
 }
 
 bool VNet_Node_Private::readEvents(NodeConnState* state, VNet_BitStream* stream, uint32_t estimatedTime,
@@ -548,8 +633,45 @@ void VNet_Node_Private::postLocalEvent(eVNet_Event kind, uint32_t connectionId, 
 // ---------------------------------------------------------------------------
 // Settling
 
+void VNet_Node_Private::eventSettled(uint32_t connectionId, const NodeRecords::Event& record, bool delivered)
+{
+    const NodeConnState* state = linkedState(connectionId);
+    if (state && state->epoch != record.epoch) {
+        // The stream it belonged to has ended: its numbers mean other
+        // events now. Given up, as every item of that stream was.
+        releaseEventRef(record.eventId);
+        return;
+    }
+    if (delivered)
+        eventDelivered(connectionId, record.eventId, record.order);
+    else
+        eventLost(connectionId, record.eventId, record.order);
+}
+
+void VNet_Node_Private::restartEvents(NodeConnState* state)
+{
+    state->epoch = ++eventEpochs;
+    state->eventsUnsettled = 0;
+    state->nextOrderOut = 0;
+    state->nextOrderIn = 0;
+    state->ordersInFlight = 0;
+    state->flags &= ~StateEventWaits;
+    for (auto* n = state->pending.first(); n; n = n->next) freeEvent(n->payload);
+    state->pending.clear();
+    for (auto* n = state->outgoing.first(); n;) {
+        if (!n->payload->resend) {
+            n = n->next;
+            continue;
+        }
+        releaseEventRef(n->payload->eventId);
+        delete n->payload;
+        n = state->outgoing.remove(n);
+    }
+}
+
 void VNet_Node_Private::eventDelivered(uint32_t connectionId, uint32_t eventId, uint8_t order)
 {
+    if (NodeConnState* state = linkedState(connectionId); state && state->eventsUnsettled) --state->eventsUnsettled;
     if (!outgoingEvents || outgoingEvents->getState(eventId) != IdHandler<NodeEvent*>::Used) return;
     NodeEvent* event = outgoingEvents->get(eventId);
     if (event->kind == eVNet_EventReplicator && event->mode == eVNet_UnreliableNotify && handle &&
@@ -565,6 +687,7 @@ void VNet_Node_Private::eventDelivered(uint32_t connectionId, uint32_t eventId, 
 
 void VNet_Node_Private::eventLost(uint32_t connectionId, uint32_t eventId, uint8_t order)
 {
+    if (NodeConnState* state = linkedState(connectionId); state && state->eventsUnsettled) --state->eventsUnsettled;
     if (!outgoingEvents || outgoingEvents->getState(eventId) != IdHandler<NodeEvent*>::Used) return;
     NodeEvent* event = outgoingEvents->get(eventId);
     NodeConnState* state = linkedState(connectionId);

@@ -117,10 +117,19 @@ struct NodeConnState : HookAllocated {
     uint8_t nextOrderOut = 0;
     uint8_t nextOrderIn = 0;
     uint16_t ordersInFlight = 0;
+    // Items of this stream in packets not yet settled, and which stream it
+    // is: it starts anew once the peer's copy of the node is gone, and
+    // what settles later of an older stream is given up, not resent.
+    uint32_t eventsUnsettled = 0;
+    uint32_t epoch = 0;
     // The files moving over this connection (created on first use).
     FileTransfers* files = nullptr;
 
     bool isLive() const { return !(flags & (StateWithdrawn | StateDeleteWritten | StateRemoveAfterDelete)); }
+    // Whether the application's events may be queued: also while a node
+    // announced again waits for its deletion to settle; they go once it
+    // has, to the peer's copy that is there then.
+    bool takesEvents() const { return !(flags & (StateWithdrawn | StateRemoveAfterDelete)); }
     bool peerKnows() const { return (flags & (StateKnown | StateAnnounceWritten)) != 0; }
     // Something of the node was kept back for lack of room: the node's
     // last update time stands, so that it rises until it leads a packet,
@@ -173,9 +182,25 @@ struct ForeignReplicator {
     VNet_ReplicatorBasic* skipper;
 };
 
-// Whether a stream of that size fits one packet to the connection beside
-// the framing of its node entry.
-bool eventFitsPacket(VNet_Control_Private* control, uint32_t connectionId, const VNet_BitStream* stream);
+// The bools that close an event list, a node entry and the node section,
+// tags included, kept free at the end of a node-data packet.
+constexpr unsigned kClosingBits = 64;
+
+// The most payload bits one event item of that kind and mode carries to the
+// connection: what is left of a packet whose node section holds nothing but
+// that item's node entry, without values, at the widest node id. Without
+// such a connection, any size (the largest unsigned).
+unsigned largestEventBits(VNet_Control_Private* control, uint32_t connectionId, eVNet_Event kind, int32_t mode,
+                          unsigned indexWidth);
+// The bits of an event item with its payload, tags included.
+unsigned eventItemBits(eVNet_Event kind, int32_t mode, unsigned indexWidth, unsigned payloadBits);
+// What a lone node entry costs around its event items, with what opens the
+// node section before it and what closes both, at the widest node id.
+unsigned loneEntryBits();
+// Whether a stream of that size fits one packet to the connection as an
+// event item of that kind and mode.
+bool eventFitsPacket(VNet_Control_Private* control, uint32_t connectionId, const VNet_BitStream* stream,
+                     eVNet_Event kind = eVNet_EventUser, int32_t mode = eVNet_ReliableOrdered);
 
 // What a node-data packet carried for the nodes, kept until the packet is
 // settled.
@@ -188,6 +213,8 @@ struct NodeRecords : HookAllocated {
         uint32_t localId;
         uint32_t eventId;
         uint8_t order;
+        // The event stream of the connection state it went out on.
+        uint32_t epoch;
     };
     ~NodeRecords() { clear(); }
     // Frees what the lists name and empties them.
@@ -317,6 +344,10 @@ public:
     // Takes back what packReplicators just packed, for a packet it did not
     // fit: the set is due again.
     void replicatorsUnsent(uint32_t connectionId, const Vornet_Private::BitArray& set);
+    // Takes back what packReplicators just packed to make room for an
+    // event that waited: the set is due again and waits for room, so that
+    // it leads the node's next entry.
+    void replicatorsStepBack(NodeConnState* state, const Vornet_Private::BitArray& set);
     void markFirstUpdate(NodeConnState* state);
     void processReplicators(unsigned elapsed);
     unsigned* lastSendTime(uint32_t connectionId, uint16_t index);
@@ -344,6 +375,16 @@ public:
     bool readEvents(NodeConnState* state, VNet_BitStream* stream, uint32_t estimatedTime, unsigned* bits);
     void eventDelivered(uint32_t connectionId, uint32_t eventId, uint8_t order);
     void eventLost(uint32_t connectionId, uint32_t eventId, uint8_t order);
+    // A packet's event entry settled: as above while its stream lasts; one
+    // of a stream that has ended is given up.
+    void eventSettled(uint32_t connectionId, const Vornet_Private::NodeRecords::Event& record, bool delivered);
+    // The bits of the first item the walk over the connection's queue would
+    // write now, 0 when none.
+    unsigned headEventBits(const NodeConnState* state) const;
+    // The peer's copy of the node is gone: the connection's event stream
+    // starts anew, order numbers from 0; resends of the old stream are
+    // given up, new events stay queued for the next copy.
+    void restartEvents(NodeConnState* state);
     void postLocalEvent(eVNet_Event kind, uint32_t connectionId, eVNet_NodeRole remoteRole);
     bool checkEventWaiting();
     VNet_BitStream* nextEvent(eVNet_Event* kind, eVNet_NodeRole* role, unsigned* connectionId, unsigned* time);
@@ -409,6 +450,8 @@ public:
     // travels without its length, so only this lets a later announcement
     // of the same node pass its data by.
     int32_t announceBitsRead = -1;
+    // The last event stream begun on any connection state of this node.
+    uint32_t eventEpochs = 0;
 
 private:
     Vornet_Private::FileTransfers* transfersOf(NodeConnState* state);

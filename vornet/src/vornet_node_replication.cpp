@@ -381,10 +381,12 @@ bool VNet_Node_Private::packReplicators(NodeConnState* state, VNet_BitStream* st
         return false;
     }
     if (state->flags & StateFirstUpdate) markFirstUpdate(state);
-    // At the head of a packet what waited for room goes before the rest of
-    // the node, which waits for the next packet: whatever else keeps
-    // changing, the wait ends there.
-    const bool waitedFirst = room.leads && state->waitsForRoom();
+    // At the head of a packet values that waited for room go before the
+    // rest of the node's values, which wait for the next packet: whatever
+    // else keeps changing, the wait ends there. (An event that waited does
+    // not hold the values back: it takes their place only when it does not
+    // fit beside them, see replicatorsStepBack.)
+    const bool waitedFirst = room.leads && state->roomWaiting;
     bool any = false;
     bool heldBack = false;
     for (uint16_t i = 0; i < replicators_size; ++i) {
@@ -550,6 +552,14 @@ void VNet_Node_Private::replicatorsLost(uint32_t connectionId, const BitArray& s
         if (carried) continue;
         markDirty(state, i);
         if (state->lastSend) (*state->lastSend)[i] = 0;
+    }
+}
+
+void VNet_Node_Private::replicatorsStepBack(NodeConnState* state, const BitArray& set)
+{
+    replicatorsUnsent(state->connectionId, set);
+    for (uint16_t i = 0; i < replicators_size; ++i) {
+        if (set.get(i)) state->keepForRoom(i);
     }
 }
 
