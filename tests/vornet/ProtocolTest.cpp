@@ -23,6 +23,7 @@ constexpr int kAppData = 10;
 constexpr int kNodeData = 1;
 constexpr int kAccept = 8;
 constexpr int kRequest = 2;
+constexpr int kDisconnect = 3;
 
 class Protocol : public LibraryFixture {
 protected:
@@ -982,12 +983,14 @@ protected:
             peer->send(next(seq));
             seq = (seq + 1) & 15;
             server->step();
-            collect();
+            for (const Wire& wire : collect()) toldPeer = toldPeer || (wire.sequenced && wire.kind == kDisconnect);
             clock.advance(500);
         }
     }
 
     int seq = 2;
+    // Whether the server sent a disconnect.
+    bool toldPeer = false;
 };
 
 // The peer's ordered message 0 never comes, message 1 comes again and
@@ -1024,6 +1027,74 @@ TEST_F(StalledData, DataNeverAcknowledgedEndsTheConnection)
     ASSERT_EQ(server->count("closed"), 1);
     EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
     EXPECT_TRUE(LogLines::contains("ordered data made no progress"));
+}
+
+// Each direction is watched on its own: the peer's ordered messages keep
+// arriving and being delivered, while the server's one message is never
+// reported received. The moving direction does not keep the standing one
+// alive; the line names the direction. (The peer, which never acknowledges,
+// leaves no room for a disconnect: it times out on its own.)
+TEST_F(StalledData, OutgoingDataStandingStillEndsTheConnectionThoughIncomingDataMoves)
+{
+    establish();
+    const int lastBeforeData = serverLast;
+    ASSERT_TRUE(server->VNet_sendData(1, valueStream(5), eVNet_ReliableOrdered));
+    int order = 0;
+    auto deliveringButUnacknowledging = [&](int number) {
+        Wire wire = appData(number, order & 15, 100u + order);
+        ++order;
+        wire.ackFirst = (lastBeforeData - 7) & 15;
+        return wire;
+    };
+    keepSending(15000, deliveringButUnacknowledging);
+    EXPECT_EQ(server->count("closed"), 0) << "shorter than the connection time-out";
+    const size_t deliveredBefore = server->data.size();
+    EXPECT_GT(deliveredBefore, 20u);
+    keepSending(10000, deliveringButUnacknowledging);
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("outgoing ordered data made no progress"));
+    EXPECT_GT(server->data.size(), deliveredBefore) << "the peer's messages kept coming";
+}
+
+// The other way round: the server's messages are reported received one
+// after the other, while the peer's message 1 waits for a message 0 that
+// never comes. The peer is told with a disconnect, as of any other end.
+TEST_F(StalledData, IncomingDataStandingStillEndsTheConnectionThoughOutgoingDataMoves)
+{
+    establish();
+    keepSending(25000, [&](int number) {
+        server->VNet_sendData(1, valueStream(9), eVNet_ReliableOrdered);
+        return appData(number, 1, 7);
+    });
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("incoming ordered data made no progress"));
+    EXPECT_FALSE(LogLines::contains("outgoing ordered data made no progress"));
+    EXPECT_TRUE(server->data.empty());
+    EXPECT_TRUE(toldPeer);
+}
+
+// Ordered data that the server took already, coming again and again in
+// fresh packets while nothing new comes, tells that the two sides no longer
+// agree on the order numbers (as after a late copy was taken for a new
+// packet): the connection ends. A few late copies now and then do not end
+// it.
+TEST_F(StalledData, OrderedDataRefusedAgainAndAgainEndsTheConnectionAStrayCopyDoesNot)
+{
+    establish();
+    peer->send(appData(seq, 0, 70));
+    seq = (seq + 1) & 15;
+    server->step();
+    ASSERT_EQ(server->data.size(), 1u);
+    int copies = 0;
+    keepSending(30000, [&](int number) { return ++copies % 10 == 0 ? appData(number, 0, 70) : nodeData(number); });
+    EXPECT_EQ(server->count("closed"), 0) << "a copy now and then";
+    keepSending(25000, [&](int number) { return appData(number, 0, 70); });
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("incoming ordered data made no progress"));
+    EXPECT_EQ(server->data.size(), 1u);
 }
 
 // Data that moves on, however slowly, keeps the connection: a message every

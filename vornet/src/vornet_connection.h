@@ -202,6 +202,8 @@ private:
     void checkResolution(uint32_t now, bool* alive);
     bool checkTimeout(uint32_t now);
     bool checkStalledData(uint32_t now);
+    bool incomingDataWaits(uint32_t now) const;
+    void endStalled(const char* direction, uint32_t stalledMs);
     void useSendOpportunity();
     void rollStatistics(uint32_t now);
     void releaseDelayed(uint32_t now);
@@ -251,7 +253,10 @@ private:
     // vornet_connection_trips.cpp: round trips and the longest one
     void measureRoundTrip(uint32_t receiveTime, uint32_t sendTime);
     void followAcknowledged(const AckSection& section, uint32_t receiveTime);
-    uint32_t tripStart(int n) const;
+    uint32_t answeredSending(int n, uint32_t receiveTime) const;
+    void noteArrival(uint32_t now);
+    void noteLateAnswer(uint32_t now, int64_t trip);
+    uint32_t lateCopiesWait(uint32_t now) const;
     void followTrip(uint32_t now, uint32_t trip, bool resent);
     void peerTookRate();
     uint32_t longestTrip() const;
@@ -293,6 +298,7 @@ private:
     // Whether the data was delivered or is held for its turn.
     bool receiveOrderedData(VNet_BitStream* stream);
     bool holdOrderedData(VNet_BitStream* stream, int8_t order);
+    void refuseOrderedData(uint32_t now);
     void deliverHeldData();
     void sendRateRequest();
     void handleRateRequest(VNet_BitStream* stream);
@@ -381,9 +387,17 @@ private:
     LIST<HeldItem*> m_holdList;
     int8_t m_nextOrderOut = 0;
     int8_t m_nextOrderIn = 0;
-    // When ordered data last moved on: delivered here, or ours settled as
-    // delivered; or when none waited (checkStalledData).
-    uint32_t m_orderedProgressAt = 0;
+    // When ordered data last moved on in each direction: ours settled as
+    // delivered, the peer's delivered here; or when none waited
+    // (checkStalledData).
+    uint32_t m_outgoingProgressAt = 0;
+    uint32_t m_incomingProgressAt = 0;
+    // Ordered data of the peer refused (delivered already, or beyond what
+    // the peer can have in flight) since it last moved on, and when the
+    // last was: more than a stray late copy means the two sides disagree
+    // on the order numbers.
+    uint8_t m_refusedOrdered = 0;
+    uint32_t m_refusedOrderedAt = 0;
     uint16_t m_ordersInFlight = 0;
     // For each order number, when a packet that carried it and was settled
     // as lost last went out; 0 when none has since the number was given.
@@ -420,8 +434,18 @@ private:
     uint32_t m_lastSentAt[kSequenceCount] = {};
     // When the packet under each number first went out; resends keep it.
     uint32_t m_firstSentAt[kSequenceCount] = {};
-    // When a section last answered a packet of ours sent only once.
-    uint32_t m_sentOnceAnsweredAt = 0;
+    // When the last packet from the peer came, and when the first came
+    // after a silence of the link (noteArrival): trips of packets sent
+    // before then are not taken.
+    uint32_t m_lastArrivalAt = 0;
+    uint32_t m_linkBackAt = 0;
+    // The longest way a copy of ours was seen to take by a late answer,
+    // and when (noteLateAnswer).
+    uint32_t m_lateTrip = 0;
+    uint32_t m_lateTripAt = 0;
+    // Time-out resends since a packet sent once was answered: each doubles
+    // the resend time-out, up to a bound (resendTimeout).
+    uint8_t m_resendBackoff = 0;
     // Whether the packet under each number was reported missing or sent
     // again (doubtfulCopiesWait).
     bool m_doubtfulCopies[kSequenceCount] = {};

@@ -27,6 +27,11 @@ int wrap(int n)
     return n & 15;
 }
 
+// The resend time-out grows no further than this by backing off, nor more
+// than this many times (resendTimeout).
+constexpr uint32_t kLongestBackedOffResendMs = 1000;
+constexpr uint8_t kMostResendBackoffs = 4;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -140,14 +145,15 @@ bool VNet_Connection::windowFull() const
     //   goes out only once every section written before that one came.
     // A number whose packet was reported missing or sent again may have a
     // copy on its way that the first trips say little of
-    // (doubtfulCopiesWait). The farewell of a control that goes down cannot
-    // wait; nothing follows it.
+    // (doubtfulCopiesWait); after a late answer, copies are waited for as
+    // long as that one took (lateCopiesWait). The farewell of a control
+    // that goes down cannot wait; nothing follows it.
     if (m_farewell) return false;
     const int older = wrap(m_nextOut - kWindow);
     const uint32_t wait = reuseWait();
-    const uint32_t copiesWait = m_doubtfulCopies[older] ? doubtfulCopiesWait() : wait;
-    if (copiesWait == 0) return false;
     const uint32_t now = Vornet::getTime();
+    const uint32_t copiesWait = std::max(m_doubtfulCopies[older] ? doubtfulCopiesWait() : wait, lateCopiesWait(now));
+    if (copiesWait == 0) return false;
     const uint32_t copiesSent = m_lastSentAt[older];
     const uint32_t sectionsWritten = m_settledAt[wrap(m_nextOut + 1)];
     return (copiesSent != 0 && now - copiesSent < copiesWait) || (sectionsWritten != 0 && now - sectionsWritten < wait);
@@ -169,10 +175,19 @@ bool VNet_Connection::spanFull() const
 // the path takes, and a packet sent again just before its answer comes
 // holds the number eight after it back for a whole reuse wait (windowFull):
 // half the spread of the trips goes on top.
+//
+// Each time-out resend doubles the time-out until a packet sent once is
+// answered, up to a second or the time-out itself: a report that comes
+// after a packet went again gives no trip unless it can only answer the
+// last sending, so on a path slower than the time-out the trips are
+// learned from the packets sent once that the longer time-out lets be
+// answered. During an outage the oldest packet still goes every second, so
+// that the connection moves again soon after the link is back.
 uint32_t VNet_Connection::resendTimeout() const
 {
     const uint32_t base = m_stats.averagePing > 100 ? 2u * m_stats.averagePing : kFirstTripGuessMs;
-    return std::max(base, longestTripBound());
+    const uint32_t timeout = std::max(base, longestTripBound());
+    return std::min(timeout << m_resendBackoff, std::max(timeout, kLongestBackedOffResendMs));
 }
 
 int VNet_Connection::ackSpan() const
@@ -649,6 +664,7 @@ void VNet_Connection::checkResend(uint32_t now)
     HistoryRecord* record = m_history[m_oldest];
     if (record->kind == 0) return;
     if (now - record->sendTime <= resendTimeout()) return;
+    if (m_resendBackoff < kMostResendBackoffs) ++m_resendBackoff;
     countLost();
     record->sendTime = now;
     queueAckOnly();
@@ -721,6 +737,7 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
     // stranger, such as an acknowledgement that overtook the request, is
     // laid out otherwise and not read as one.
     if (!sequenced && fromUnknownSource) return false;
+    noteArrival(packet->getTime());
     if (!sequenced) {
         const bool ackOnly = reader.getBool();
         if (!reader.complete()) return false;
