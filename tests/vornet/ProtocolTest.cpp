@@ -241,6 +241,32 @@ TEST_F(Protocol, ACopyFromACycleBeforeIsNotTakenForTheNewNumber)
     expectReportedReceived(3, 0xC0, "numbers 2 and 3");
 }
 
+// Copies from a cycle before one after the other, as after a sudden rise
+// of the delay, end the connection: others of their time may have been
+// read as new packets. One alone does not (above).
+TEST_F(Protocol, SeveralCopiesFromACycleBeforeEndTheConnection)
+{
+    establish();
+    const unsigned id = server->find("established")->id;
+    for (uint32_t value : {1u, 2u, 3u}) server->VNet_sendData(id, valueStream(value), eVNet_ReliableOrdered);
+    server->step();
+    collect();
+    ASSERT_GE(serverLast, 3);
+    peer->send(appData(2, 0, 10));
+    server->step();
+    for (int seq = 3; seq <= 5; ++seq) {
+        EXPECT_EQ(server->count("closed"), 0) << "before copy " << seq;
+        Wire stale = appData(seq, seq - 2, 900u + seq);
+        stale.ackFirst = (0 - 7) & 15;
+        peer->send(stale);
+        server->step();
+    }
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("came after its sequence number came round"));
+    EXPECT_EQ(server->data, (std::vector<uint32_t>{10}));
+}
+
 TEST_F(Protocol, GapsAreReportedAsNotReceived)
 {
     establish();

@@ -519,12 +519,23 @@ bool VNet_Connection::incomingDataWaits(uint32_t now) const
     return m_holdList.count() > 0 || refusedLately;
 }
 
-// Ends the connection as timed out. The peer is told as of any other end,
-// with a disconnect sent once, at once; when none can go (the window is
-// full), it times out on its own.
 void VNet_Connection::endStalled(const char* direction, uint32_t stalledMs)
 {
     log(LogWarning, "%s ordered data made no progress for %u ms - connection timeout", direction, stalledMs);
+    endTimedOut();
+}
+
+void VNet_Connection::endMixedUp()
+{
+    log(LogWarning, "a packet came after its sequence number came round - connection timeout");
+    endTimedOut();
+}
+
+// Ends the connection as timed out. The peer is told as of any other end,
+// with a disconnect sent once, at once; when none can go (the window is
+// full), it times out on its own.
+void VNet_Connection::endTimedOut()
+{
     notify(EventTimedOut);
     setState(StateDisconnectPending);
     destroyStream(m_pendingStream);

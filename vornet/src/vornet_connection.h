@@ -204,6 +204,9 @@ private:
     bool checkStalledData(uint32_t now);
     bool incomingDataWaits(uint32_t now) const;
     void endStalled(const char* direction, uint32_t stalledMs);
+    void endMixedUp();
+    void noteStaleCopy(uint32_t now);
+    void endTimedOut();
     void useSendOpportunity();
     void rollStatistics(uint32_t now);
     void releaseDelayed(uint32_t now);
@@ -398,6 +401,10 @@ private:
     // on the order numbers.
     uint8_t m_refusedOrdered = 0;
     uint32_t m_refusedOrderedAt = 0;
+    // Copies of the peer's packets from a cycle of numbers before, and when
+    // the last came (noteStaleCopy).
+    uint8_t m_staleCopies = 0;
+    uint32_t m_staleCopyAt = 0;
     uint16_t m_ordersInFlight = 0;
     // For each order number, when a packet that carried it and was settled
     // as lost last went out; 0 when none has since the number was given.

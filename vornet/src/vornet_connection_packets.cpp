@@ -7,6 +7,7 @@
 #include "vornet_assert.h"
 #include "vornet_connection.h"
 #include "vornet_control_private.h"
+#include "vornet_core.h"
 #include "vornet_log.h"
 #include "vornet_packet.h"
 #include "vornet_socket.h"
@@ -31,6 +32,10 @@ int wrap(int n)
 // than this many times (resendTimeout).
 constexpr uint32_t kLongestBackedOffResendMs = 1000;
 constexpr uint8_t kMostResendBackoffs = 4;
+
+// Copies from a cycle before, less than a time-out apart, that end the
+// connection (noteStaleCopy).
+constexpr uint8_t kStaleCopiesToEnd = 3;
 
 }  // namespace
 
@@ -688,6 +693,21 @@ void VNet_Connection::resendOldest(uint32_t)
 // ---------------------------------------------------------------------------
 // Receiving
 
+// A copy from a cycle before came later than any wait before a number is
+// used again. One now and then is refused and does no harm. Several at
+// once tell of a sudden rise of the delay, as on a radio link during a
+// hand-over: their fellows, sent about the same time, are read as new
+// packets or as reports on ours where their sections happen to fit, and
+// which were is beyond telling. The connection ends rather than deliver
+// wrong data or wait for data it took for delivered.
+void VNet_Connection::noteStaleCopy(uint32_t now)
+{
+    if (m_state != StateConnected) return;
+    if (now - m_staleCopyAt > connectionTimeout()) m_staleCopies = 0;
+    m_staleCopyAt = now;
+    if (++m_staleCopies >= kStaleCopiesToEnd) endMixedUp();
+}
+
 bool VNet_Connection::isNewNumber(int s) const
 {
     if (m_state < StateResolving) return true;
@@ -786,8 +806,11 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
     if (!isNewNumber(s)) return kind == KindAppData && takeLateData(s, stream);
     // The peer wrote this section after the one of the packet taken last,
     // which it numbered before: a section that cannot be newer is that of a
-    // copy from a cycle before, whose number came round.
-    if (!sectionCanBeNewest(section)) return false;
+    // copy from a cycle before, whose number came round (noteStaleCopy).
+    if (!sectionCanBeNewest(section)) {
+        noteStaleCopy(now);
+        return false;
+    }
     m_newestUnanswered = true;
     skipTo(s);
     // Only a packet in the window proves the peer alive: replays do not.
