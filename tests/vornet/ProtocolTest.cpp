@@ -241,9 +241,9 @@ TEST_F(Protocol, ACopyFromACycleBeforeIsNotTakenForTheNewNumber)
     expectReportedReceived(3, 0xC0, "numbers 2 and 3");
 }
 
-// Copies from a cycle before one after the other, as after a sudden rise
-// of the delay, end the connection: others of their time may have been
-// read as new packets. One alone does not (above).
+// A second copy from a cycle before within a time-out, as after a sudden
+// rise of the delay, ends the connection: others of their time may have
+// been read as new packets. One alone does not (above).
 TEST_F(Protocol, SeveralCopiesFromACycleBeforeEndTheConnection)
 {
     establish();
@@ -254,7 +254,7 @@ TEST_F(Protocol, SeveralCopiesFromACycleBeforeEndTheConnection)
     ASSERT_GE(serverLast, 3);
     peer->send(appData(2, 0, 10));
     server->step();
-    for (int seq = 3; seq <= 5; ++seq) {
+    for (int seq = 3; seq <= 4; ++seq) {
         EXPECT_EQ(server->count("closed"), 0) << "before copy " << seq;
         Wire stale = appData(seq, seq - 2, 900u + seq);
         stale.ackFirst = (0 - 7) & 15;

@@ -35,7 +35,7 @@ constexpr uint8_t kMostResendBackoffs = 4;
 
 // Copies from a cycle before, less than a time-out apart, that end the
 // connection (noteStaleCopy).
-constexpr uint8_t kStaleCopiesToEnd = 3;
+constexpr uint8_t kStaleCopiesToEnd = 2;
 
 }  // namespace
 
@@ -694,8 +694,8 @@ void VNet_Connection::resendOldest(uint32_t)
 // Receiving
 
 // A copy from a cycle before came later than any wait before a number is
-// used again. One now and then is refused and does no harm. Several at
-// once tell of a sudden rise of the delay, as on a radio link during a
+// used again. One alone is refused and does no harm. Two within a time-out
+// tell of a sudden rise of the delay, as on a radio link during a
 // hand-over: their fellows, sent about the same time, are read as new
 // packets or as reports on ours where their sections happen to fit, and
 // which were is beyond telling. The connection ends rather than deliver
