@@ -128,10 +128,12 @@ uint32_t VNet_Connection::answeredSending(int n, uint32_t receiveTime) const
 // trip and a few of the peer's send intervals, the link was down.
 void VNet_Connection::noteArrival(uint32_t now)
 {
-    const uint32_t interval = 1000u / uint32_t(std::max<int16_t>(m_pacingAsked, 1));
-    const uint32_t silence = std::max({kSilenceMs, 2 * longestTripBound(), 4 * interval});
-    if (m_lastArrivalAt != 0 && now - m_lastArrivalAt > silence) m_linkBackAt = now;
+    const uint32_t gap = now - m_lastArrivalAt;
+    const bool silent = m_lastArrivalAt != 0 && gap > kSilenceMs;
     m_lastArrivalAt = now;
+    if (!silent) return;
+    const uint32_t interval = 1000u / uint32_t(std::max<int16_t>(m_pacingAsked, 1));
+    if (gap > 2 * longestTripBound() && gap > 4 * interval) m_linkBackAt = now;
 }
 
 // A report of a packet sent again that can only answer an earlier sending
