@@ -252,7 +252,9 @@ private:
     void acknowledgeWhileBlocked();
     bool isNewNumber(int s) const;
     void skipTo(int s);
-    bool takeLateData(int s, VNet_BitStream* stream);
+    bool takeLateData(int s, VNet_BitStream* stream, uint32_t digest);
+    static uint32_t packetDigest(int32_t kind, const AckSection& section, const VNet_BitStream& stream);
+    bool sameAsTaken(int s, uint32_t digest);
     // vornet_connection_trips.cpp: round trips and the longest one
     void measureRoundTrip(uint32_t receiveTime, uint32_t sendTime);
     void followAcknowledged(const AckSection& section, uint32_t receiveTime);
@@ -381,6 +383,9 @@ private:
     // Kept history records: one for each deferred packet and a few more.
     SpareList<HistoryRecord> m_spareRecords{6};
     bool m_received[kSequenceCount];
+    // For each number taken, what tells its packet from another under the
+    // same number (packetDigest).
+    uint32_t m_receivedDigests[kSequenceCount] = {};
     SendEntry m_sendWindow[kSequenceCount];
     // Application data
     LIST<DataItem*> m_dataQueue;

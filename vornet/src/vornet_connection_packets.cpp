@@ -693,6 +693,27 @@ void VNet_Connection::resendOldest(uint32_t)
 // ---------------------------------------------------------------------------
 // Receiving
 
+// What tells one packet of the peer from another under the same number: a
+// copy, by the network or by the peer's resend, is the very datagram, with
+// the same kind, section and length.
+uint32_t VNet_Connection::packetDigest(int32_t kind, const AckSection& section, const VNet_BitStream& stream)
+{
+    return (stream.getBitCount() & 0xFFFFu) << 16 | uint32_t(section.received) << 8 | uint32_t(section.first) << 4 |
+           uint32_t(kind & 15);
+}
+
+// Whether a packet under a number of the window that was taken already is
+// a copy of the one taken. Another packet under that number is one from a
+// cycle before, and so was the one taken, or is to be: taken for the
+// other, data was delivered wrong or will be taken for delivered without
+// having come, and the connection ends.
+bool VNet_Connection::sameAsTaken(int s, uint32_t digest)
+{
+    if (m_state != StateConnected || !m_received[s] || m_receivedDigests[s] == digest) return true;
+    endMixedUp();
+    return false;
+}
+
 // A copy from a cycle before came later than any wait before a number is
 // used again. One alone is refused and does no harm. Two within a time-out
 // tell of a sudden rise of the delay, as on a radio link during a
@@ -732,13 +753,14 @@ void VNet_Connection::skipTo(int s)
 // would have it resent for ever while the ordered window stands still. A
 // copy from a cycle before cannot be behind in the window: its number went
 // out again only after the reuse wait (windowFull), twice over.
-bool VNet_Connection::takeLateData(int s, VNet_BitStream* stream)
+bool VNet_Connection::takeLateData(int s, VNet_BitStream* stream, uint32_t digest)
 {
     if (m_state != StateConnected || m_lastReceived < 0) return false;
     const int behind = wrap(m_lastReceived - s);
     if (behind == 0 || behind >= kWindow || m_received[s]) return false;
     m_stats.lastReceiveTime = Vornet::getTime();
     m_received[s] = true;
+    m_receivedDigests[s] = digest;
     receiveOrderedData(stream);
     return true;
 }
@@ -803,7 +825,11 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
     // A packet we have already, sent again, tells that our sections did not
     // reach the peer: it waits for one as much as a new packet.
     m_ackOwed = true;
-    if (!isNewNumber(s)) return kind == KindAppData && takeLateData(s, stream);
+    const uint32_t digest = packetDigest(kind, section, *stream);
+    if (!isNewNumber(s)) {
+        if (!sameAsTaken(s, digest)) return false;
+        return kind == KindAppData && takeLateData(s, stream, digest);
+    }
     // The peer wrote this section after the one of the packet taken last,
     // which it numbered before: a section that cannot be newer is that of a
     // copy from a cycle before, whose number came round (noteStaleCopy).
@@ -818,6 +844,7 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
     m_receiveTimes[s] = packet->getTime();
     m_lastReceived = static_cast<int8_t>(s);
     m_received[s] = true;
+    m_receivedDigests[s] = digest;
     uint32_t sendTime = 0;
     takeAckSection(section, true, packet->getTime(), &sendTime);
     if (s == 8) m_peerHoldTime = static_cast<uint16_t>(hold);
