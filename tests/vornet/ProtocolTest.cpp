@@ -267,6 +267,35 @@ TEST_F(Protocol, SeveralCopiesFromACycleBeforeEndTheConnection)
     EXPECT_EQ(server->data, (std::vector<uint32_t>{10}));
 }
 
+// A copy of a packet taken, from the network or the peer's resend, is the
+// very datagram and changes nothing. Another packet under the number taken
+// came from a cycle before, or the one taken did: the data of one of them
+// was delivered wrong or would be taken for delivered, and the connection
+// ends.
+TEST_F(Protocol, APacketUnderANumberTakenThatIsNoCopyEndsTheConnection)
+{
+    establish();
+    const Wire taken = appData(2, 0, 10);
+    peer->send(taken);
+    server->step();
+    peer->send(taken);
+    server->step();
+    EXPECT_EQ(server->count("closed"), 0) << "a copy";
+    Wire other = appData(2, 1, 11);
+    other.ackFirst = (0 - 7) & 15;
+    other.body = [](VNet_BitStream& s) {
+        s.addInt(1, 4);
+        s.addInt(11, 32);
+        s.addInt(12, 32);
+    };
+    peer->send(other);
+    server->step();
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("came after its sequence number came round"));
+    EXPECT_EQ(server->data, (std::vector<uint32_t>{10}));
+}
+
 TEST_F(Protocol, GapsAreReportedAsNotReceived)
 {
     establish();
