@@ -54,7 +54,7 @@ constexpr uint32_t kHandshakeLimitMs = 30000;
 // After a message delivered wrong, how long a run waits for the connection
 // to end on both sides: the time-out, and as long again for the far side.
 constexpr uint32_t kCloseAfterWrongDeliveryMs = 45000;
-const std::string kStillUpAfterWrongDelivery = "connection still up after a message was delivered wrong; ";
+
 
 unsigned long fromEnvironment(const char* name, unsigned long fallback)
 {
@@ -322,7 +322,7 @@ public:
             if (m_client.count("closed") > 0 || m_server.count("closed") > 0) {
                 seen = "connection closed on one side only; " + seen;
             } else if (!seen.empty()) {
-                seen = kStillUpAfterWrongDelivery + seen;
+                seen = "connection still up after a message was delivered wrong; " + seen;
             }
             break;
         case Outcome::TimedOut:
@@ -540,10 +540,8 @@ protected:
 
     // Runs every case with each of the seeds, all at once; hands each run
     // to check once all have ended.
-    // A failure that starts with tolerated is counted by check, not failed.
     template <typename Check>
-    void runAll(const std::vector<LinkCase>& cases, uint32_t runs, uint32_t messages, uint32_t limitMs, Check check,
-                const std::string& tolerated = "")
+    void runAll(const std::vector<LinkCase>& cases, uint32_t runs, uint32_t messages, uint32_t limitMs, Check check)
     {
         const uint64_t firstSeed = fromEnvironment("QUILLOW_RELAY_SEED", std::random_device{}());
         std::printf("seeds %llu to %llu (QUILLOW_RELAY_SEED=%llu repeats them), %u messages each way\n",
@@ -563,11 +561,7 @@ protected:
         for (size_t i = 0; i < batch.size(); ++i) {
             const LinkCase& linkCase = cases[i / runs];
             std::printf("  %s, %s\n", linkCase.name.c_str(), batch[i]->summary().c_str());
-            const std::string failure = batch[i]->failure();
-            const bool counted = !tolerated.empty() && failure.rfind(tolerated, 0) == 0;
-            if (!counted) {
-                EXPECT_EQ(failure, "") << linkCase.name << ", " << batch[i]->summary();
-            }
+            EXPECT_EQ(batch[i]->failure(), "") << linkCase.name << ", " << batch[i]->summary();
             check(linkCase, *batch[i]);
         }
     }
@@ -602,13 +596,10 @@ TEST_F(LinkChanges, OutagesShorterThanTheTimeOutCostTheirLengthAndLittleMore)
 
 // After a delay spike, copies sent before it arrive among packets sent
 // after it. With four bits to number packets, such a copy cannot always be
-// told from a new packet. Where the connection sees copies from a cycle of
-// numbers before, it ends on both sides; but a copy that fits can be taken
-// for a new packet, or for a report that one of ours arrived, without a
-// trace: a message can then be delivered in another's place, or be lost
-// while its sender takes it for delivered, and the connection goes on.
-// That limit is counted, not failed; anything else (a run that stands
-// still, a connection ended on one side only) fails. To run more seeds:
+// told from a new packet: a message may be delivered in another's place
+// before the connection sees what happened. It must then end on both
+// sides, never go on or stand still while it looks well; the runs that
+// delivered a message wrong before the end are counted. To run more seeds:
 //   QUILLOW_SPIKE_RUNS=<runs>  QUILLOW_OUTAGE_MESSAGES=<messages each way>
 TEST_F(LinkChanges, DelaySpikesEndInEverythingDeliveredOrAClosedConnection)
 {
@@ -617,22 +608,19 @@ TEST_F(LinkChanges, DelaySpikesEndInEverythingDeliveredOrAClosedConnection)
     int delivered = 0;
     int closed = 0;
     int wrongBeforeClosing = 0;
-    int wrongStillUp = 0;
     runAll({{"delay spike of 3 s", delaySpike(), Outcome::DeliveredOrClosed}}, runs, messages,
            100000 + messages * 100, [&](const LinkCase&, const PairRun& run) {
                const bool wrong = !run.client().failure().empty() || !run.server().failure().empty();
                if (run.closedOnBothSides()) {
                    ++closed;
                    wrongBeforeClosing += wrong ? 1 : 0;
-               } else if (run.failure().rfind(kStillUpAfterWrongDelivery, 0) == 0) {
-                   ++wrongStillUp;
                } else if (run.failure().empty()) {
                    ++delivered;
                }
-           }, kStillUpAfterWrongDelivery);
+           });
     std::printf("delay spike: %u runs, %d delivered everything, %d closed on both sides (%d of them after a message "
-                "delivered wrong), %d delivered a message wrong and stayed up\n",
-                runs, delivered, closed, wrongBeforeClosing, wrongStillUp);
+                "delivered wrong)\n",
+                runs, delivered, closed, wrongBeforeClosing);
 }
 
 }  // namespace
