@@ -60,7 +60,8 @@ void ImpairmentRelay::receiveAll(uint64_t now)
             continue;
         }
         std::uniform_real_distribution<double> chance(0.0, 1.0);
-        if (chance(random_) < impairment_.dropProbability) {
+        const bool drop = chance(random_) < impairment_.dropProbability;
+        if (drop || within(now, impairment_.outageAfterMs, impairment_.outageMs)) {
             ++counts_.dropped;
             continue;
         }
@@ -82,12 +83,18 @@ void ImpairmentRelay::schedule(uint64_t now, uint16_t toPort, const uint8_t* byt
 // spread, never below none.
 uint64_t ImpairmentRelay::delayAt(uint64_t now)
 {
+    if (within(now, impairment_.spikeAfterMs, impairment_.spikeMs)) return impairment_.spikeDelayMs;
     const bool stepped = impairment_.stepAfterMs > 0 && now - openedAt_ >= impairment_.stepAfterMs;
     const int64_t base = stepped ? impairment_.steppedDelayMs : impairment_.delayMs;
     const int64_t jitter = stepped ? impairment_.steppedJitterMs : impairment_.jitterMs;
     std::uniform_int_distribution<int64_t> offset(-jitter, jitter);
     const int64_t delay = base + offset(random_);
     return static_cast<uint64_t>(delay > 0 ? delay : 0);
+}
+
+bool ImpairmentRelay::within(uint64_t now, uint32_t afterMs, uint32_t lengthMs) const
+{
+    return lengthMs > 0 && now - openedAt_ >= afterMs && now - openedAt_ < uint64_t(afterMs) + lengthMs;
 }
 
 void ImpairmentRelay::deliverDue(uint64_t now)

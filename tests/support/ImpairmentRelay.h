@@ -26,6 +26,18 @@ struct Impairment {
     uint32_t stepAfterMs = 0;
     uint32_t steppedDelayMs = 0;
     uint32_t steppedJitterMs = 0;
+    // An outage: when outageMs is above 0, every datagram that reaches the
+    // relay from outageAfterMs after it opens, for outageMs, is dropped
+    // both ways; those already on their way still arrive.
+    uint32_t outageAfterMs = 0;
+    uint32_t outageMs = 0;
+    // A delay spike, as on a radio link during a hand-over: when spikeMs is
+    // above 0, datagrams that reach the relay from spikeAfterMs after it
+    // opens, for spikeMs, each wait spikeDelayMs; those that come after
+    // the spike wait as before and overtake them.
+    uint32_t spikeAfterMs = 0;
+    uint32_t spikeMs = 0;
+    uint32_t spikeDelayMs = 0;
 };
 
 // Forwards the datagrams of two peers on 127.0.0.1 through one port of its
@@ -36,7 +48,7 @@ class ImpairmentRelay {
 public:
     struct Counts {
         uint64_t received = 0;
-        uint64_t dropped = 0;
+        uint64_t dropped = 0;  // outage included
         uint64_t duplicated = 0;
         uint64_t delivered = 0;
         uint64_t strangers = 0;  // from neither peer, ignored
@@ -62,6 +74,9 @@ private:
     void deliverDue(uint64_t now);
     int msUntilNextDue(uint64_t now) const;
     uint64_t delayAt(uint64_t now);
+    // Whether now lies in the window that starts after that many
+    // milliseconds from opening and lasts that long.
+    bool within(uint64_t now, uint32_t afterMs, uint32_t lengthMs) const;
 
     uint16_t peerA_;
     uint16_t peerB_;

@@ -23,6 +23,7 @@ constexpr int kAppData = 10;
 constexpr int kNodeData = 1;
 constexpr int kAccept = 8;
 constexpr int kRequest = 2;
+constexpr int kDisconnect = 3;
 
 class Protocol : public LibraryFixture {
 protected:
@@ -238,6 +239,61 @@ TEST_F(Protocol, ACopyFromACycleBeforeIsNotTakenForTheNewNumber)
     server->step();
     EXPECT_EQ(server->data, (std::vector<uint32_t>{10, 11}));
     expectReportedReceived(3, 0xC0, "numbers 2 and 3");
+}
+
+// A second copy from a cycle before within a time-out, as after a sudden
+// rise of the delay, ends the connection: others of their time may have
+// been read as new packets. One alone does not (above).
+TEST_F(Protocol, SeveralCopiesFromACycleBeforeEndTheConnection)
+{
+    establish();
+    const unsigned id = server->find("established")->id;
+    for (uint32_t value : {1u, 2u, 3u}) server->VNet_sendData(id, valueStream(value), eVNet_ReliableOrdered);
+    server->step();
+    collect();
+    ASSERT_GE(serverLast, 3);
+    peer->send(appData(2, 0, 10));
+    server->step();
+    for (int seq = 3; seq <= 4; ++seq) {
+        EXPECT_EQ(server->count("closed"), 0) << "before copy " << seq;
+        Wire stale = appData(seq, seq - 2, 900u + seq);
+        stale.ackFirst = (0 - 7) & 15;
+        peer->send(stale);
+        server->step();
+    }
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("came after its sequence number came round"));
+    EXPECT_EQ(server->data, (std::vector<uint32_t>{10}));
+}
+
+// A copy of a packet taken, from the network or the peer's resend, is the
+// very datagram and changes nothing. Another packet under the number taken
+// came from a cycle before, or the one taken did: the data of one of them
+// was delivered wrong or would be taken for delivered, and the connection
+// ends.
+TEST_F(Protocol, APacketUnderANumberTakenThatIsNoCopyEndsTheConnection)
+{
+    establish();
+    const Wire taken = appData(2, 0, 10);
+    peer->send(taken);
+    server->step();
+    peer->send(taken);
+    server->step();
+    EXPECT_EQ(server->count("closed"), 0) << "a copy";
+    Wire other = appData(2, 1, 11);
+    other.ackFirst = (0 - 7) & 15;
+    other.body = [](VNet_BitStream& s) {
+        s.addInt(1, 4);
+        s.addInt(11, 32);
+        s.addInt(12, 32);
+    };
+    peer->send(other);
+    server->step();
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("came after its sequence number came round"));
+    EXPECT_EQ(server->data, (std::vector<uint32_t>{10}));
 }
 
 TEST_F(Protocol, GapsAreReportedAsNotReceived)
@@ -982,12 +1038,14 @@ protected:
             peer->send(next(seq));
             seq = (seq + 1) & 15;
             server->step();
-            collect();
+            for (const Wire& wire : collect()) toldPeer = toldPeer || (wire.sequenced && wire.kind == kDisconnect);
             clock.advance(500);
         }
     }
 
     int seq = 2;
+    // Whether the server sent a disconnect.
+    bool toldPeer = false;
 };
 
 // The peer's ordered message 0 never comes, message 1 comes again and
@@ -1024,6 +1082,74 @@ TEST_F(StalledData, DataNeverAcknowledgedEndsTheConnection)
     ASSERT_EQ(server->count("closed"), 1);
     EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
     EXPECT_TRUE(LogLines::contains("ordered data made no progress"));
+}
+
+// Each direction is watched on its own: the peer's ordered messages keep
+// arriving and being delivered, while the server's one message is never
+// reported received. The moving direction does not keep the standing one
+// alive; the line names the direction. (The peer, which never acknowledges,
+// leaves no room for a disconnect: it times out on its own.)
+TEST_F(StalledData, OutgoingDataStandingStillEndsTheConnectionThoughIncomingDataMoves)
+{
+    establish();
+    const int lastBeforeData = serverLast;
+    ASSERT_TRUE(server->VNet_sendData(1, valueStream(5), eVNet_ReliableOrdered));
+    int order = 0;
+    auto deliveringButUnacknowledging = [&](int number) {
+        Wire wire = appData(number, order & 15, 100u + order);
+        ++order;
+        wire.ackFirst = (lastBeforeData - 7) & 15;
+        return wire;
+    };
+    keepSending(15000, deliveringButUnacknowledging);
+    EXPECT_EQ(server->count("closed"), 0) << "shorter than the connection time-out";
+    const size_t deliveredBefore = server->data.size();
+    EXPECT_GT(deliveredBefore, 20u);
+    keepSending(10000, deliveringButUnacknowledging);
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("outgoing ordered data made no progress"));
+    EXPECT_GT(server->data.size(), deliveredBefore) << "the peer's messages kept coming";
+}
+
+// The other way round: the server's messages are reported received one
+// after the other, while the peer's message 1 waits for a message 0 that
+// never comes. The peer is told with a disconnect, as of any other end.
+TEST_F(StalledData, IncomingDataStandingStillEndsTheConnectionThoughOutgoingDataMoves)
+{
+    establish();
+    keepSending(25000, [&](int number) {
+        server->VNet_sendData(1, valueStream(9), eVNet_ReliableOrdered);
+        return appData(number, 1, 7);
+    });
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("incoming ordered data made no progress"));
+    EXPECT_FALSE(LogLines::contains("outgoing ordered data made no progress"));
+    EXPECT_TRUE(server->data.empty());
+    EXPECT_TRUE(toldPeer);
+}
+
+// Ordered data that the server took already, coming again and again in
+// fresh packets while nothing new comes, tells that the two sides no longer
+// agree on the order numbers (as after a late copy was taken for a new
+// packet): the connection ends. A few late copies now and then do not end
+// it.
+TEST_F(StalledData, OrderedDataRefusedAgainAndAgainEndsTheConnectionAStrayCopyDoesNot)
+{
+    establish();
+    peer->send(appData(seq, 0, 70));
+    seq = (seq + 1) & 15;
+    server->step();
+    ASSERT_EQ(server->data.size(), 1u);
+    int copies = 0;
+    keepSending(30000, [&](int number) { return ++copies % 10 == 0 ? appData(number, 0, 70) : nodeData(number); });
+    EXPECT_EQ(server->count("closed"), 0) << "a copy now and then";
+    keepSending(25000, [&](int number) { return appData(number, 0, 70); });
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("incoming ordered data made no progress"));
+    EXPECT_EQ(server->data.size(), 1u);
 }
 
 // Data that moves on, however slowly, keeps the connection: a message every

@@ -486,22 +486,62 @@ bool VNet_Connection::checkTimeout(uint32_t now)
 }
 
 // Packets that keep arriving keep a connection from timing out; yet if its
-// ordered data stands still all the while (ours never acknowledged, or the
-// peer's held for a message that never comes), the application would wait
-// for ever on a connection that looks well. Such a connection times out
-// too, after as long, with a line that says why.
+// ordered data stands still all the while in either direction (ours never
+// acknowledged, or the peer's held for a message that never comes or
+// refused again and again), the application would wait for ever on a
+// connection that looks well. Each direction is watched on its own, so
+// that data moving one way does not hide data standing still the other
+// way. Such a connection times out too, after as long, with a line that
+// says which way stood still.
 bool VNet_Connection::checkStalledData(uint32_t now)
 {
-    const bool waiting = m_ordersInFlight != 0 || m_holdList.count() > 0;
-    if (m_state != StateConnected || !waiting) {
-        m_orderedProgressAt = now;
+    const bool connected = m_state == StateConnected;
+    if (!connected || m_ordersInFlight == 0) m_outgoingProgressAt = now;
+    if (!connected || !incomingDataWaits(now)) m_incomingProgressAt = now;
+    if (!connected) return false;
+    const uint32_t timeout = connectionTimeout();
+    if (now - m_outgoingProgressAt > timeout) {
+        endStalled("outgoing", now - m_outgoingProgressAt);
+    } else if (now - m_incomingProgressAt > timeout) {
+        endStalled("incoming", now - m_incomingProgressAt);
+    } else {
         return false;
     }
-    if (now - m_orderedProgressAt <= connectionTimeout()) return false;
-    log(LogWarning, "ordered data made no progress for %u ms - connection timeout", now - m_orderedProgressAt);
-    notify(EventTimedOut);
-    setState(StateDead);
     return true;
+}
+
+// The peer's ordered data waits here when some is held for its turn, or
+// when more than a window of it was refused lately: the sides no longer
+// agree on what is due.
+bool VNet_Connection::incomingDataWaits(uint32_t now) const
+{
+    const bool refusedLately = m_refusedOrdered > kSequenceCount / 2 && now - m_refusedOrderedAt <= connectionTimeout();
+    return m_holdList.count() > 0 || refusedLately;
+}
+
+void VNet_Connection::endStalled(const char* direction, uint32_t stalledMs)
+{
+    log(LogWarning, "%s ordered data made no progress for %u ms - connection timeout", direction, stalledMs);
+    endTimedOut();
+}
+
+void VNet_Connection::endMixedUp()
+{
+    log(LogWarning, "a packet came after its sequence number came round - connection timeout");
+    endTimedOut();
+}
+
+// Ends the connection as timed out. The peer is told as of any other end,
+// with a disconnect sent once, at once; when none can go (the window is
+// full), it times out on its own.
+void VNet_Connection::endTimedOut()
+{
+    notify(EventTimedOut);
+    setState(StateDisconnectPending);
+    destroyStream(m_pendingStream);
+    m_pendingStream = nullptr;
+    sendFarewell();
+    setState(StateDead);
 }
 
 bool VNet_Connection::hasSendOpportunity(uint32_t now)

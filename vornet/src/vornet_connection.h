@@ -202,6 +202,11 @@ private:
     void checkResolution(uint32_t now, bool* alive);
     bool checkTimeout(uint32_t now);
     bool checkStalledData(uint32_t now);
+    bool incomingDataWaits(uint32_t now) const;
+    void endStalled(const char* direction, uint32_t stalledMs);
+    void endMixedUp();
+    void noteStaleCopy(uint32_t now);
+    void endTimedOut();
     void useSendOpportunity();
     void rollStatistics(uint32_t now);
     void releaseDelayed(uint32_t now);
@@ -247,11 +252,16 @@ private:
     void acknowledgeWhileBlocked();
     bool isNewNumber(int s) const;
     void skipTo(int s);
-    bool takeLateData(int s, VNet_BitStream* stream);
+    bool takeLateData(int s, VNet_BitStream* stream, uint32_t digest);
+    static uint32_t packetDigest(int32_t kind, const AckSection& section, const VNet_BitStream& stream);
+    bool sameAsTaken(int s, uint32_t digest);
     // vornet_connection_trips.cpp: round trips and the longest one
     void measureRoundTrip(uint32_t receiveTime, uint32_t sendTime);
     void followAcknowledged(const AckSection& section, uint32_t receiveTime);
-    uint32_t tripStart(int n) const;
+    uint32_t answeredSending(int n, uint32_t receiveTime) const;
+    void noteArrival(uint32_t now);
+    void noteLateAnswer(uint32_t now, int64_t trip);
+    uint32_t lateCopiesWait(uint32_t now) const;
     void followTrip(uint32_t now, uint32_t trip, bool resent);
     void peerTookRate();
     uint32_t longestTrip() const;
@@ -293,6 +303,7 @@ private:
     // Whether the data was delivered or is held for its turn.
     bool receiveOrderedData(VNet_BitStream* stream);
     bool holdOrderedData(VNet_BitStream* stream, int8_t order);
+    void refuseOrderedData(uint32_t now);
     void deliverHeldData();
     void sendRateRequest();
     void handleRateRequest(VNet_BitStream* stream);
@@ -384,6 +395,9 @@ private:
     // Kept history records: one for each deferred packet and a few more.
     SpareList<HistoryRecord> m_spareRecords{6};
     bool m_received[kSequenceCount];
+    // For each number taken, what tells its packet from another under the
+    // same number (packetDigest).
+    uint32_t m_receivedDigests[kSequenceCount] = {};
     SendEntry m_sendWindow[kSequenceCount];
     // Application data
     LIST<DataItem*> m_dataQueue;
@@ -393,9 +407,21 @@ private:
     LIST<HeldItem*> m_holdList;
     int8_t m_nextOrderOut = 0;
     int8_t m_nextOrderIn = 0;
-    // When ordered data last moved on: delivered here, or ours settled as
-    // delivered; or when none waited (checkStalledData).
-    uint32_t m_orderedProgressAt = 0;
+    // When ordered data last moved on in each direction: ours settled as
+    // delivered, the peer's delivered here; or when none waited
+    // (checkStalledData).
+    uint32_t m_outgoingProgressAt = 0;
+    uint32_t m_incomingProgressAt = 0;
+    // Ordered data of the peer refused (delivered already, or beyond what
+    // the peer can have in flight) since it last moved on, and when the
+    // last was: more than a stray late copy means the two sides disagree
+    // on the order numbers.
+    uint8_t m_refusedOrdered = 0;
+    uint32_t m_refusedOrderedAt = 0;
+    // Copies of the peer's packets from a cycle of numbers before, and when
+    // the last came (noteStaleCopy).
+    uint8_t m_staleCopies = 0;
+    uint32_t m_staleCopyAt = 0;
     uint16_t m_ordersInFlight = 0;
     // For each order number, when a packet that carried it and was settled
     // as lost last went out; 0 when none has since the number was given.
@@ -432,8 +458,18 @@ private:
     uint32_t m_lastSentAt[kSequenceCount] = {};
     // When the packet under each number first went out; resends keep it.
     uint32_t m_firstSentAt[kSequenceCount] = {};
-    // When a section last answered a packet of ours sent only once.
-    uint32_t m_sentOnceAnsweredAt = 0;
+    // When the last packet from the peer came, and when the first came
+    // after a silence of the link (noteArrival): trips of packets sent
+    // before then are not taken.
+    uint32_t m_lastArrivalAt = 0;
+    uint32_t m_linkBackAt = 0;
+    // The longest way a copy of ours was seen to take by a late answer,
+    // and when (noteLateAnswer).
+    uint32_t m_lateTrip = 0;
+    uint32_t m_lateTripAt = 0;
+    // Time-out resends since a packet sent once was answered: each doubles
+    // the resend time-out, up to a bound (resendTimeout).
+    uint8_t m_resendBackoff = 0;
     // Whether the packet under each number was reported missing or sent
     // again (doubtfulCopiesWait).
     bool m_doubtfulCopies[kSequenceCount] = {};

@@ -4,6 +4,7 @@
 #include "vornet_assert.h"
 #include "vornet_connection.h"
 #include "vornet_control_private.h"
+#include "vornet_core.h"
 #include "vornet_log.h"
 #include "vornet_packet.h"
 #include "vornet_stream_reader.h"
@@ -117,7 +118,7 @@ bool VNet_Connection::orderFree(int order) const
 void VNet_Connection::orderDelivered(uint8_t order, uint32_t now)
 {
     m_ordersInFlight = static_cast<uint16_t>(m_ordersInFlight & ~orderBit(order));
-    m_orderedProgressAt = now;
+    m_outgoingProgressAt = now;
 }
 
 // Items are kept for the next messages: a connection that sends steadily
@@ -155,7 +156,8 @@ bool VNet_Connection::receiveOrderedData(VNet_BitStream* stream)
     if (!reader.complete()) return false;
     if (order != m_nextOrderIn) return holdOrderedData(stream, order);
     m_nextOrderIn = static_cast<int8_t>(wrapOrder(m_nextOrderIn + 1));
-    m_orderedProgressAt = Vornet::getTime();
+    m_incomingProgressAt = Vornet::getTime();
+    m_refusedOrdered = 0;
     notify(EventApplicationData, stream);
     deliverHeldData();
     return true;
@@ -179,7 +181,10 @@ bool VNet_Connection::holdOrderedData(VNet_BitStream* stream, int8_t order)
     // each once: anything else was delivered already or is forged, and
     // would wait for ever.
     const int ahead = wrapOrder(order - m_nextOrderIn);
-    if (ahead == 0 || ahead >= kOrderWindow) return false;
+    if (ahead == 0 || ahead >= kOrderWindow) {
+        refuseOrderedData(Vornet::getTime());
+        return false;
+    }
     for (auto* node = m_holdList.first(); node; node = node->next) {
         if (node->payload->order == order) return false;
     }
@@ -200,6 +205,15 @@ bool VNet_Connection::holdOrderedData(VNet_BitStream* stream, int8_t order)
         return false;
     }
     return true;
+}
+
+// Counted in runs whose refusals come less than a time-out apart: a copy
+// that arrives late now and then starts a new run.
+void VNet_Connection::refuseOrderedData(uint32_t now)
+{
+    if (now - m_refusedOrderedAt > connectionTimeout()) m_refusedOrdered = 0;
+    if (m_refusedOrdered < 0xFF) ++m_refusedOrdered;
+    m_refusedOrderedAt = now;
 }
 
 // ---------------------------------------------------------------------------

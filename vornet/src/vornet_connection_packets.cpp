@@ -7,6 +7,7 @@
 #include "vornet_assert.h"
 #include "vornet_connection.h"
 #include "vornet_control_private.h"
+#include "vornet_core.h"
 #include "vornet_log.h"
 #include "vornet_packet.h"
 #include "vornet_socket.h"
@@ -26,6 +27,15 @@ int wrap(int n)
 {
     return n & 15;
 }
+
+// The resend time-out grows no further than this by backing off, nor more
+// than this many times (resendTimeout).
+constexpr uint32_t kLongestBackedOffResendMs = 1000;
+constexpr uint8_t kMostResendBackoffs = 4;
+
+// Copies from a cycle before, less than a time-out apart, that end the
+// connection (noteStaleCopy).
+constexpr uint8_t kStaleCopiesToEnd = 2;
 
 }  // namespace
 
@@ -140,14 +150,15 @@ bool VNet_Connection::windowFull() const
     //   goes out only once every section written before that one came.
     // A number whose packet was reported missing or sent again may have a
     // copy on its way that the first trips say little of
-    // (doubtfulCopiesWait). The farewell of a control that goes down cannot
-    // wait; nothing follows it.
+    // (doubtfulCopiesWait); after a late answer, copies are waited for as
+    // long as that one took (lateCopiesWait). The farewell of a control
+    // that goes down cannot wait; nothing follows it.
     if (m_farewell) return false;
     const int older = wrap(m_nextOut - kWindow);
     const uint32_t wait = reuseWait();
-    const uint32_t copiesWait = m_doubtfulCopies[older] ? doubtfulCopiesWait() : wait;
-    if (copiesWait == 0) return false;
     const uint32_t now = Vornet::getTime();
+    const uint32_t copiesWait = std::max(m_doubtfulCopies[older] ? doubtfulCopiesWait() : wait, lateCopiesWait(now));
+    if (copiesWait == 0) return false;
     const uint32_t copiesSent = m_lastSentAt[older];
     const uint32_t sectionsWritten = m_settledAt[wrap(m_nextOut + 1)];
     return (copiesSent != 0 && now - copiesSent < copiesWait) || (sectionsWritten != 0 && now - sectionsWritten < wait);
@@ -169,10 +180,19 @@ bool VNet_Connection::spanFull() const
 // the path takes, and a packet sent again just before its answer comes
 // holds the number eight after it back for a whole reuse wait (windowFull):
 // half the spread of the trips goes on top.
+//
+// Each time-out resend doubles the time-out until a packet sent once is
+// answered, up to a second or the time-out itself: a report that comes
+// after a packet went again gives no trip unless it can only answer the
+// last sending, so on a path slower than the time-out the trips are
+// learned from the packets sent once that the longer time-out lets be
+// answered. During an outage the oldest packet still goes every second, so
+// that the connection moves again soon after the link is back.
 uint32_t VNet_Connection::resendTimeout() const
 {
     const uint32_t base = m_stats.averagePing > 100 ? 2u * m_stats.averagePing : kFirstTripGuessMs;
-    return std::max(base, longestTripBound());
+    const uint32_t timeout = std::max(base, longestTripBound());
+    return std::min(timeout << m_resendBackoff, std::max(timeout, kLongestBackedOffResendMs));
 }
 
 int VNet_Connection::ackSpan() const
@@ -649,6 +669,7 @@ void VNet_Connection::checkResend(uint32_t now)
     HistoryRecord* record = m_history[m_oldest];
     if (record->kind == 0) return;
     if (now - record->sendTime <= resendTimeout()) return;
+    if (m_resendBackoff < kMostResendBackoffs) ++m_resendBackoff;
     countLost();
     record->sendTime = now;
     queueAckOnly();
@@ -671,6 +692,42 @@ void VNet_Connection::resendOldest(uint32_t)
 
 // ---------------------------------------------------------------------------
 // Receiving
+
+// What tells one packet of the peer from another under the same number: a
+// copy, by the network or by the peer's resend, is the very datagram, with
+// the same kind, section and length.
+uint32_t VNet_Connection::packetDigest(int32_t kind, const AckSection& section, const VNet_BitStream& stream)
+{
+    return (stream.getBitCount() & 0xFFFFu) << 16 | uint32_t(section.received) << 8 | uint32_t(section.first) << 4 |
+           uint32_t(kind & 15);
+}
+
+// Whether a packet under a number of the window that was taken already is
+// a copy of the one taken. Another packet under that number is one from a
+// cycle before, and so was the one taken, or is to be: taken for the
+// other, data was delivered wrong or will be taken for delivered without
+// having come, and the connection ends.
+bool VNet_Connection::sameAsTaken(int s, uint32_t digest)
+{
+    if (m_state != StateConnected || !m_received[s] || m_receivedDigests[s] == digest) return true;
+    endMixedUp();
+    return false;
+}
+
+// A copy from a cycle before came later than any wait before a number is
+// used again. One alone is refused and does no harm. Two within a time-out
+// tell of a sudden rise of the delay, as on a radio link during a
+// hand-over: their fellows, sent about the same time, are read as new
+// packets or as reports on ours where their sections happen to fit, and
+// which were is beyond telling. The connection ends rather than deliver
+// wrong data or wait for data it took for delivered.
+void VNet_Connection::noteStaleCopy(uint32_t now)
+{
+    if (m_state != StateConnected) return;
+    if (now - m_staleCopyAt > connectionTimeout()) m_staleCopies = 0;
+    m_staleCopyAt = now;
+    if (++m_staleCopies >= kStaleCopiesToEnd) endMixedUp();
+}
 
 bool VNet_Connection::isNewNumber(int s) const
 {
@@ -696,13 +753,14 @@ void VNet_Connection::skipTo(int s)
 // would have it resent for ever while the ordered window stands still. A
 // copy from a cycle before cannot be behind in the window: its number went
 // out again only after the reuse wait (windowFull), twice over.
-bool VNet_Connection::takeLateData(int s, VNet_BitStream* stream)
+bool VNet_Connection::takeLateData(int s, VNet_BitStream* stream, uint32_t digest)
 {
     if (m_state != StateConnected || m_lastReceived < 0) return false;
     const int behind = wrap(m_lastReceived - s);
     if (behind == 0 || behind >= kWindow || m_received[s]) return false;
     m_stats.lastReceiveTime = Vornet::getTime();
     m_received[s] = true;
+    m_receivedDigests[s] = digest;
     receiveOrderedData(stream);
     return true;
 }
@@ -721,6 +779,7 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
     // stranger, such as an acknowledgement that overtook the request, is
     // laid out otherwise and not read as one.
     if (!sequenced && fromUnknownSource) return false;
+    noteArrival(packet->getTime());
     if (!sequenced) {
         const bool ackOnly = reader.getBool();
         if (!reader.complete()) return false;
@@ -766,11 +825,18 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
     // A packet we have already, sent again, tells that our sections did not
     // reach the peer: it waits for one as much as a new packet.
     m_ackOwed = true;
-    if (!isNewNumber(s)) return kind == KindAppData && takeLateData(s, stream);
+    const uint32_t digest = packetDigest(kind, section, *stream);
+    if (!isNewNumber(s)) {
+        if (!sameAsTaken(s, digest)) return false;
+        return kind == KindAppData && takeLateData(s, stream, digest);
+    }
     // The peer wrote this section after the one of the packet taken last,
     // which it numbered before: a section that cannot be newer is that of a
-    // copy from a cycle before, whose number came round.
-    if (!sectionCanBeNewest(section)) return false;
+    // copy from a cycle before, whose number came round (noteStaleCopy).
+    if (!sectionCanBeNewest(section)) {
+        noteStaleCopy(now);
+        return false;
+    }
     m_newestUnanswered = true;
     skipTo(s);
     // Only a packet in the window proves the peer alive: replays do not.
@@ -778,6 +844,7 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
     m_receiveTimes[s] = packet->getTime();
     m_lastReceived = static_cast<int8_t>(s);
     m_received[s] = true;
+    m_receivedDigests[s] = digest;
     uint32_t sendTime = 0;
     takeAckSection(section, true, packet->getTime(), &sendTime);
     if (s == 8) m_peerHoldTime = static_cast<uint16_t>(hold);

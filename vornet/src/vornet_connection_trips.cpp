@@ -1,13 +1,21 @@
 // Round trips of a connection: the ping statistics, and the longest recent
 // trip that the reuse of sequence numbers waits for (windowFull).
 //
-// Every packet of ours that the peer reports received gives a trip, from
-// its first sending to the arrival of the report: longer than the way of
-// the copy that reached the peer and longer than the way of the report, so
-// each trip bounds a one-way journey in either direction. The peer's hold
+// A packet of ours that the peer reports received gives a trip, from its
+// sending to the arrival of the report: longer than the way of the copy
+// that reached the peer and longer than the way of the report, so each
+// trip bounds a one-way journey in either direction. The peer's hold
 // before it answers is in it too; that hold stays short because a side
 // whose own numbered packets wait still acknowledges at every send
 // opportunity (acknowledgeWhileBlocked).
+//
+// A trip is taken only where the report can answer nothing but the last
+// sending of its packet, and where no silence of the link lies between
+// (answeredSending): a packet sent again during an outage and answered
+// once the link is back, or one whose reports were all lost in it, would
+// read as a trip as long as the outage, and the resend time-out and the
+// reuse wait, which follow the longest trip, would slow the connection
+// to the outage's pace long after it ended.
 #include <algorithm>
 
 #include "vornet_connection.h"
@@ -35,6 +43,13 @@ constexpr uint32_t kShortTripMs = 10;
 // copy; thirty-two such sections are as good as never all short.
 constexpr uint8_t kSectionsToTrust = 32;
 
+// Nothing from the peer for this long, at the least, is an outage of the
+// link (noteArrival).
+constexpr uint32_t kSilenceMs = 1000;
+
+// How long a late answer holds numbers back (noteLateAnswer).
+constexpr uint32_t kLateTripMemoryMs = 10000;
+
 int64_t clampTrip(int64_t milliseconds)
 {
     return milliseconds < 0 ? 0 : milliseconds > 0xFFFF ? 0xFFFF : milliseconds;
@@ -51,6 +66,8 @@ uint32_t countedTrip(int64_t milliseconds)
 
 void VNet_Connection::measureRoundTrip(uint32_t receiveTime, uint32_t sendTime)
 {
+    // A trip across a silence of the link measures the silence.
+    if (int32_t(sendTime - m_linkBackAt) < 0) return;
     const int64_t sample = clampTrip(int64_t(receiveTime) - m_peerHoldTime - sendTime);
     m_stats.lastPing = static_cast<uint16_t>(sample);
     m_stats.averagePing = static_cast<uint16_t>(double(sample) * double(0.02f) + double(m_stats.averagePing) * double(0.98f));
@@ -58,8 +75,8 @@ void VNet_Connection::measureRoundTrip(uint32_t receiveTime, uint32_t sendTime)
 
 // The first report of a number only: a later one says nothing new and
 // would count the time the report was on its way again. Packets sent once
-// are taken first, so that a number sent again in the same section knows
-// whether one was answered since its first sending (tripStart).
+// are taken first, so that the shortest trip a number sent again is judged
+// by includes those of the same section (answeredSending).
 void VNet_Connection::followAcknowledged(const AckSection& section, uint32_t receiveTime)
 {
     // Bit i: number first + i, reported received here for the first time.
@@ -75,30 +92,68 @@ void VNet_Connection::followAcknowledged(const AckSection& section, uint32_t rec
     }
     if ((sentOnce | sentAgain) == 0) return;
     const uint8_t inTurn[2] = {sentOnce, sentAgain};
+    bool measured = false;
     for (int turn = 0; turn < 2; ++turn) {
         const bool resent = turn == 1;
         for (int i = 0; i < kWindow; ++i) {
             if (!((inTurn[turn] >> i) & 1)) continue;
             const int n = (section.first + i) & (kSequenceCount - 1);
-            followTrip(receiveTime, countedTrip(int64_t(receiveTime) - tripStart(n)), resent);
-            if (!resent) m_sentOnceAnsweredAt = receiveTime;
+            const uint32_t sentAt = answeredSending(n, receiveTime);
+            const bool sentSinceSilence = int32_t(m_firstSentAt[n] - m_linkBackAt) >= 0;
+            if (sentAt == 0 && sentSinceSilence) noteLateAnswer(receiveTime, int64_t(receiveTime) - m_firstSentAt[n]);
+            if (sentAt == 0) continue;
+            followTrip(receiveTime, countedTrip(int64_t(receiveTime) - sentAt), resent);
+            measured = true;
         }
     }
-    if (m_sectionsMeasured < kSectionsToTrust) ++m_sectionsMeasured;
+    if (measured && m_sectionsMeasured < kSectionsToTrust) ++m_sectionsMeasured;
 }
 
-// A number sent again may be answered for either sending. On a path slower
-// than the resend time-out every packet is sent again before its answer
-// comes: counted from the first sending, its trips still measure the path.
-// Where packets sent once are answered too, the path's trips are measured
-// on those, and a number sent again counts from its last sending: from the
-// first, every loss would count a whole resend time-out into the longest
-// trip, and the reuse wait would follow the losses instead of the path.
-uint32_t VNet_Connection::tripStart(int n) const
+// The sending of packet n that a report arriving at receiveTime answers; 0
+// when it may answer an earlier one, or when the link fell silent after
+// the sending. A report that comes sooner after the last sending than the
+// shortest trip answers an earlier one, which was held up beyond the resend
+// time-out; a later one cannot answer an earlier sending, which went at
+// least the resend time-out, and so the longest trip, before the last.
+uint32_t VNet_Connection::answeredSending(int n, uint32_t receiveTime) const
 {
+    const uint32_t sentAt = m_lastSentAt[n];
+    if (int32_t(sentAt - m_linkBackAt) < 0) return 0;
     const bool resent = m_sendTimes[n] == 0;
-    const bool sentOnceAnswered = int32_t(m_sentOnceAnsweredAt - m_firstSentAt[n]) > 0;
-    return resent && sentOnceAnswered ? m_lastSentAt[n] : m_firstSentAt[n];
+    return resent && int32_t(receiveTime - sentAt) < int32_t(shortestTrip()) ? 0 : sentAt;
+}
+
+// Packets come at the pace the peer was asked for, or their reports at
+// least at every send opportunity; when none came for much longer than a
+// trip and a few of the peer's send intervals, the link was down.
+void VNet_Connection::noteArrival(uint32_t now)
+{
+    const uint32_t gap = now - m_lastArrivalAt;
+    const bool silent = m_lastArrivalAt != 0 && gap > kSilenceMs;
+    m_lastArrivalAt = now;
+    if (!silent) return;
+    const uint32_t interval = 1000u / uint32_t(std::max<int16_t>(m_pacingAsked, 1));
+    if (gap > 2 * longestTripBound() && gap > 4 * interval) m_linkBackAt = now;
+}
+
+// A report of a packet sent again that can only answer an earlier sending
+// tells that a copy of ours was on its way for that long, as after a
+// sudden rise of the delay; a number is not used again while a copy as
+// late may still come (windowFull). Remembered for a while only: a path
+// whose delay rose for good gives such reports again.
+void VNet_Connection::noteLateAnswer(uint32_t now, int64_t trip)
+{
+    const uint32_t late = uint32_t(clampTrip(trip));
+    if (m_lateTrip != 0 && now - m_lateTripAt > kLateTripMemoryMs) m_lateTrip = 0;
+    if (late >= m_lateTrip) {
+        m_lateTrip = late;
+        m_lateTripAt = now;
+    }
+}
+
+uint32_t VNet_Connection::lateCopiesWait(uint32_t now) const
+{
+    return m_lateTrip != 0 && now - m_lateTripAt <= kLateTripMemoryMs ? m_lateTrip : 0;
 }
 
 // A rate of ours that the peer has taken changes how long it holds our
@@ -122,6 +177,7 @@ void VNet_Connection::peerTookRate()
 void VNet_Connection::followTrip(uint32_t now, uint32_t trip, bool resent)
 {
     const uint32_t shortest = resent ? UINT32_MAX : trip;
+    if (!resent) m_resendBackoff = 0;
     if (!m_tripMeasured) {
         m_longestTripIn[0] = m_longestTripIn[1] = trip;
         m_shortestTripIn[0] = m_shortestTripIn[1] = shortest;
