@@ -669,7 +669,9 @@ void VNet_Connection::checkResend(uint32_t now)
     HistoryRecord* record = m_history[m_oldest];
     if (record->kind == 0) return;
     if (now - record->sendTime <= resendTimeout()) return;
-    if (m_resendBackoff < kMostResendBackoffs) ++m_resendBackoff;
+    // The handshake keeps its pace: with no trip measured yet there is no
+    // path to learn, and a lossy link would stretch each new attempt.
+    if (m_state == StateConnected && m_resendBackoff < kMostResendBackoffs) ++m_resendBackoff;
     countLost();
     record->sendTime = now;
     queueAckOnly();
