@@ -65,42 +65,14 @@ void countedFree(void* memory)
 
 // The log keeps only the lines that tell of a fault: a run writes many
 // thousands of others, which would grow the memory measured.
-class FaultLines {
-public:
-    static void capture(const char* line)
-    {
-        const std::string text(line);
-        if (text.find("Disconnecting") == std::string::npos && text.find("IdHandler") == std::string::npos &&
-            text.find("already in use") == std::string::npos && text.find("not in use") == std::string::npos)
-            return;
-        std::lock_guard<std::mutex> lock(mutex());
-        if (kept().size() < 100) kept().push_back(text);
-    }
-    static std::string all()
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        std::string text;
-        for (const std::string& line : kept()) text += line + "\n";
-        return text;
-    }
-    static void clear()
-    {
-        std::lock_guard<std::mutex> lock(mutex());
-        kept().clear();
-    }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex instance;
-        return instance;
-    }
-    static std::vector<std::string>& kept()
-    {
-        static std::vector<std::string> instance;
-        return instance;
-    }
-};
+void captureFaultLine(const char* line)
+{
+    const std::string text(line);
+    if (text.find("Disconnecting") == std::string::npos && text.find("IdHandler") == std::string::npos &&
+        text.find("already in use") == std::string::npos && text.find("not in use") == std::string::npos)
+        return;
+    if (transport_test::LogLines::count() < 100) transport_test::LogLines::capture(line);
+}
 
 long residentKilobytes()
 {
@@ -191,8 +163,8 @@ protected:
                     static_cast<unsigned long long>(settings.seed));
         random.seed(settings.seed);
         Vornet::overrideMemoryHandlers(countedAllocate, countedFree);
-        FaultLines::clear();
-        library.emplace(FaultLines::capture);
+        transport_test::LogLines::clear();
+        library.emplace(captureFaultLine);
         ASSERT_TRUE(library->Init());
         // Every line would be kept: only errors.
         library->setLogLevel(2);
@@ -411,11 +383,11 @@ TEST_F(Churn, LeavesNoNodeConnectionOrMemoryBehind)
     start = Vornet::getTime();
     const unsigned stayerId = stayer->VNet_Connect(serverAddress, valueStream(0));
     while (!stayer->find("result") && now() < 10000) step();
-    ASSERT_NE(stayer->find("result"), nullptr) << FaultLines::all();
+    ASSERT_NE(stayer->find("result"), nullptr) << transport_test::LogLines::all();
     stayer->VNet_requestDownstreamLimit(stayerId, 60, 1024);
     ASSERT_TRUE(stayer->VNet_requestVornMode(stayerId, 1));
     while (!proxiesMatch(*stayer, objects) && now() < 20000) step();
-    ASSERT_TRUE(proxiesMatch(*stayer, objects)) << FaultLines::all();
+    ASSERT_TRUE(proxiesMatch(*stayer, objects)) << transport_test::LogLines::all();
 
     const Sample before = sample();
     print(before, "before the visitors");
@@ -491,7 +463,7 @@ TEST_F(Churn, LeavesNoNodeConnectionOrMemoryBehind)
     EXPECT_GT(leavers, kVisitors);
     EXPECT_EQ(heldTooMany, 0) << "clients left holding more than " << kObjects + kInFlight
                               << " proxies, at most " << mostHeld;
-    EXPECT_EQ(FaultLines::all(), "");
+    EXPECT_EQ(transport_test::LogLines::all(), "");
 }
 
 }  // namespace
