@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NodeSupport.h"
+#include "vornet/src/vornet_connection.h"
 #include "vornet/src/vornet_control_private.h"
 #include "vornet/src/vornet_node_private.h"
 
@@ -25,7 +26,21 @@ struct ModeCase {
     const char* name;
 };
 
-class NodeEventModes : public NodeFixture, public ::testing::WithParamInterface<ModeCase> {};
+// The same simulated losses in every run: the events spread over a few dozen
+// packets, and whether loss spares all of them must not be left to chance.
+class NodeEventModes : public NodeFixture, public ::testing::WithParamInterface<ModeCase> {
+protected:
+    void SetUp() override
+    {
+        Vornet_Private::seedLossSimulation(20261211u);
+        NodeFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        NodeFixture::TearDown();
+        Vornet_Private::seedLossSimulation(0);
+    }
+};
 
 TEST_P(NodeEventModes, HundredEventsUnderLossKeepTheModesPromise)
 {
@@ -69,8 +84,8 @@ TEST_P(NodeEventModes, HundredEventsUnderLossKeepTheModesPromise)
     if (reliable) {
         EXPECT_EQ(sorted.size(), kEvents);
     } else {
-        // A hundred packets under 30% loss: some are lost (all arriving has
-        // a chance of 0.7^100), and lost unreliable events are not resent.
+        // Under 30% loss some of their packets are lost, and lost unreliable
+        // events are not resent.
         EXPECT_LT(sorted.size(), kEvents);
     }
 }
