@@ -547,6 +547,33 @@ TEST(NodeStates, HoldOnlyTheirEntriesHoweverLargeTheIds)
     EXPECT_LE(largestAllocation, 8 * 16u);
 }
 
+// Ids that run without gaps are found where the run puts them; a gap, an
+// id below the first or one past the last must still be told apart.
+TEST(NodeStates, FindEveryIdOfRunsAndGapsAndNoOther)
+{
+    const std::vector<std::vector<uint32_t>> cases = {
+        {1, 2, 3, 4, 5, 6, 7, 8},
+        {5, 6, 8, 9, 10},
+        {2, 4, 6, 8},
+        {0, 1, 2, 1000},
+        {0xFFFFFFFCu, 0xFFFFFFFDu, 0xFFFFFFFEu, 0xFFFFFFFFu},
+    };
+    for (const auto& ids : cases) {
+        NodeStateTable table;
+        // Inserted out of order: where the run puts an id holds only once
+        // the table is sorted.
+        for (size_t i = ids.size(); i-- > 0;) ASSERT_TRUE(table.insert(ids[i], fakeState(int(i))));
+        EXPECT_EQ(walk(table), ids);
+        for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(table.find(ids[i]), fakeState(int(i))) << ids[i];
+        for (uint32_t probe : {ids.front() - 1, ids.back() + 1, ids.front() + 1000u, 3u, 7u}) {
+            const bool held = std::find(ids.begin(), ids.end(), probe) != ids.end();
+            if (!held) {
+                EXPECT_EQ(table.find(probe), nullptr) << probe;
+            }
+        }
+    }
+}
+
 // Walks that unlink the state they stand on go on with the next one.
 TEST(NodeStates, WalkOnPastTheStateTheyRemove)
 {

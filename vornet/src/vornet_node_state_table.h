@@ -67,6 +67,13 @@ private:
 
     int32_t lowerBound(uint32_t connectionId) const
     {
+        // A node's connections mostly came one after another, so their ids
+        // run without gaps: where such a run puts the id is tried first,
+        // which spares the search on every packet's walk over the nodes.
+        if (m_count > 0) {
+            const uint32_t guess = connectionId - m_entries[0].id;
+            if (guess < uint32_t(m_count) && m_entries[guess].id == connectionId) return int32_t(guess);
+        }
         int32_t low = 0;
         int32_t high = m_count;
         while (low < high) {
