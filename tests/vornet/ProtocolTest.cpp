@@ -94,6 +94,15 @@ protected:
         EXPECT_TRUE(reported) << what;
     }
 
+    // The server closed as for a packet of an earlier cycle of numbers, and
+    // said why.
+    void expectClosedForAnEarlierCycle()
+    {
+        ASSERT_EQ(server->count("closed"), 1);
+        EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+        EXPECT_TRUE(LogLines::contains("came after its sequence number came round"));
+    }
+
     Wire nodeData(int seq) const
     {
         Wire wire = acking(kNodeData, seq);
@@ -261,9 +270,7 @@ TEST_F(Protocol, SeveralCopiesFromACycleBeforeEndTheConnection)
         peer->send(stale);
         server->step();
     }
-    ASSERT_EQ(server->count("closed"), 1);
-    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
-    EXPECT_TRUE(LogLines::contains("came after its sequence number came round"));
+    expectClosedForAnEarlierCycle();
     EXPECT_EQ(server->data, (std::vector<uint32_t>{10}));
 }
 
@@ -290,9 +297,7 @@ TEST_F(Protocol, APacketUnderANumberTakenThatIsNoCopyEndsTheConnection)
     };
     peer->send(other);
     server->step();
-    ASSERT_EQ(server->count("closed"), 1);
-    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
-    EXPECT_TRUE(LogLines::contains("came after its sequence number came round"));
+    expectClosedForAnEarlierCycle();
     EXPECT_EQ(server->data, (std::vector<uint32_t>{10}));
 }
 
