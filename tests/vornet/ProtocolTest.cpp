@@ -94,6 +94,20 @@ protected:
         EXPECT_TRUE(reported) << what;
     }
 
+    // Established, the server has sent 1 to 3 and the peer its packet 2 of
+    // a new cycle of numbers, with the value 10, which the server takes at
+    // its next step; a packet of the cycle before may now come late.
+    void establishWithANewCycleBegun()
+    {
+        establish();
+        const unsigned id = server->find("established")->id;
+        for (uint32_t value : {1u, 2u, 3u}) server->VNet_sendData(id, valueStream(value), eVNet_ReliableOrdered);
+        server->step();
+        collect();
+        ASSERT_GE(serverLast, 3);
+        peer->send(appData(2, 0, 10));
+    }
+
     // The server closed as for a packet of an earlier cycle of numbers, and
     // said why.
     void expectClosedForAnEarlierCycle()
@@ -231,13 +245,7 @@ TEST_F(Protocol, ACopyFromACycleBeforeIsNotTakenForTheNewNumber)
     // The peer's packet 3 of the cycle before, held back on the way, comes
     // once 2 of this cycle is in: its number reads as new. Its section was
     // written before the server sent 1 to 3, and 2 names 3 already.
-    establish();
-    const unsigned id = server->find("established")->id;
-    for (uint32_t value : {1u, 2u, 3u}) server->VNet_sendData(id, valueStream(value), eVNet_ReliableOrdered);
-    server->step();
-    collect();
-    ASSERT_GE(serverLast, 3);
-    peer->send(appData(2, 0, 10));
+    ASSERT_NO_FATAL_FAILURE(establishWithANewCycleBegun());
     Wire stale = appData(3, 1, 999);
     stale.ackFirst = (0 - 7) & 15;
     peer->send(stale);
@@ -255,13 +263,7 @@ TEST_F(Protocol, ACopyFromACycleBeforeIsNotTakenForTheNewNumber)
 // been read as new packets. One alone does not (above).
 TEST_F(Protocol, SeveralCopiesFromACycleBeforeEndTheConnection)
 {
-    establish();
-    const unsigned id = server->find("established")->id;
-    for (uint32_t value : {1u, 2u, 3u}) server->VNet_sendData(id, valueStream(value), eVNet_ReliableOrdered);
-    server->step();
-    collect();
-    ASSERT_GE(serverLast, 3);
-    peer->send(appData(2, 0, 10));
+    ASSERT_NO_FATAL_FAILURE(establishWithANewCycleBegun());
     server->step();
     for (int seq = 3; seq <= 4; ++seq) {
         EXPECT_EQ(server->count("closed"), 0) << "before copy " << seq;
