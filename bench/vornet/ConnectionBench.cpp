@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/UdpSocket.h"
+#include "tests/vornet/UdpPortSupport.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_control.h"
 
@@ -88,13 +88,6 @@ private:
     uint64_t messageAllocationsInInput = 0;
 };
 
-unsigned short freePort()
-{
-    platform::UdpSocket probe;
-    if (!probe.open() || !probe.bind(platform::kLoopbackAddress, 0)) return 0;
-    return probe.localPort();
-}
-
 // A client connected to a server, over UDP on 127.0.0.1 or in-process.
 struct Link {
     explicit Link(bool udp)
@@ -102,9 +95,10 @@ struct Link {
         library.Init();
         server.echo = true;
         if (udp) {
-            const unsigned short port = freePort();
-            server.VNet_initSockets(true, port, 0, 0);
-            client.VNet_initSockets(true, freePort(), 0, 0);
+            // Ports the system picks, read back: never chosen as free and
+            // bound later, when something else may have taken them.
+            const unsigned short port = port_test::openOnAnyUdpPort(server);
+            port_test::openOnAnyUdpPort(client);
             VNet_Address address;
             address.setType(eVNet_AddressUDP);
             address.setIP(127, 0, 0, 1);
