@@ -1,6 +1,6 @@
 // Layers as a user meets them: whatever layer a map file can hold, typed
-// into the property panel or read from a file, the object stays drawn and
-// within reach of the select tool. The real editor under a private X server,
+// into the property panel or read from a file, the object stays within
+// reach of the select tool, and drawn on every layer but 0. The real editor under a private X server,
 // driven with real X input; the maps it saves are the oracle.
 #include "tests/editor/support/EditorSession.h"
 #include "tests/editor/support/EditorUser.h"
@@ -68,6 +68,17 @@ protected:
         return false;
     }
 
+    // Whether the box is gone from the picture once the editor had a few
+    // seconds to draw the change.
+    bool hidden(const MapBox& box)
+    {
+        for (int tries = 0; tries < 20; ++tries) {
+            EditorUser::settle();
+            if (!showsBox(editor.picture(), middleOf(box))) return true;
+        }
+        return false;
+    }
+
     std::string savedText() { return fileText(editor.mapPath(kMapName)); }
 
     // The map saved with Ctrl+S, its layers in file order.
@@ -124,6 +135,25 @@ TEST_F(LayerEndToEnd, TheLargestLayerTypedIntoThePanelKeepsTheBoxDrawnAndWithinR
     EXPECT_LT(moved[0].y, kLifted.y) << "and down";
     user.holdKeys("Delete");
     EXPECT_EQ(savedLayers(), (std::vector<std::string>{"1"})) << "deleted";
+}
+
+// Layer 0 keeps its meaning of an object that is not drawn (geometry the
+// game uses unseen), which the panel turns off and on again: the box stays
+// within reach of a click where it lies, and a layer above 0 shows it again.
+TEST_F(LayerEndToEnd, LayerZeroHidesTheBoxButKeepsItWithinReach)
+{
+    startOn({kLifted, kOther});
+    ASSERT_TRUE(user.selectAt(centreOf(kLifted)));
+    user.typeInto(kLayerField, "0");
+    editor.tapKey("Return");
+    user.clickMap(kFreeMapPoint);
+    EXPECT_TRUE(hidden(kLifted)) << "layer 0 is not drawn";
+    ASSERT_TRUE(user.selectAt(centreOf(kLifted)));
+    user.typeInto(kLayerField, "3");
+    editor.tapKey("Return");
+    EXPECT_TRUE(drawn(kLifted)) << "drawn again on layer 3";
+    // The panel's value reached the box: the click had picked it.
+    EXPECT_EQ(savedLayers(), (std::vector<std::string>{"3", "1"}));
 }
 
 // A map from elsewhere on the largest layer, on one above those the editor
