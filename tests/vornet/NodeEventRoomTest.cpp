@@ -220,9 +220,15 @@ TEST_P(EventRoom, EveryEventAcceptedArrivesAndTheValuesBesideItKeepComing)
                " " + std::to_string(longestStill[1]) + " " + std::to_string(longestStill[2]);
     std::printf("%s\n", figures.c_str());
     RecordProperty("figures", figures);
-    // At 15 packets a second a packet goes every 66 ms: the events and the
-    // values wait a few packets, never for good.
-    for (int still : longestStill) EXPECT_LE(still, 1500) << figures;
+    // At 15 packets a second a packet goes every 66 ms, and a step lasts
+    // 1 ms at least: a packet goes at most every 67 steps (a loaded machine
+    // only makes that fewer). No node's values stand still much longer
+    // than the longest event took: the node with the events takes turns
+    // between its events and its values, and the others go beside its
+    // values, not after its last event.
+    constexpr int kMostStepsPerPacket = 67;
+    const int longestEvent = *std::max_element(took.begin(), took.end());
+    for (int still : longestStill) EXPECT_LE(still, longestEvent + 3 * kMostStepsPerPacket) << figures;
     EXPECT_EQ(server->find("closed"), nullptr);
     EXPECT_EQ(client->find("closed"), nullptr);
 }

@@ -338,8 +338,10 @@ private:
     bool eventFitsAfter(const VNet_Node_Private* node, const NodeConnState* state, const VNet_BitStream* stream,
                         unsigned valuesBit, const EntryRoom& room) const;
     void writeDeletions(int32_t count, VNet_BitStream* stream, unsigned width, unsigned limit, NodeRecords* records);
+    // carriedBits receives the bits of values that waited for room and led
+    // the entry: they do not count against the packet's budget.
     bool writeUpdate(const Candidate& candidate, VNet_BitStream* stream, unsigned width, const EntryRoom& room,
-                     NodeRecords* records);
+                     NodeRecords* records, unsigned* carriedBits);
     bool writeAnnouncement(VNet_Node_Private* node, NodeConnState* state, VNet_BitStream* stream, unsigned width);
     // False when the section was refused whole (unreadableData).
     bool readNodes(VNet_BitStream* stream, uint32_t receiveTime);

@@ -197,18 +197,28 @@ void VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
     const unsigned reserve = updates ? leadingEventBits(m_candidates[0]) : 0;
     if (records) writeDeletions(deletions, stream, width, limit > reserve ? limit - reserve : 0, records);
     stream->addBool(false);
-    const unsigned budget = packetBudget();
+    // Values that waited for room were due in an earlier packet: leading
+    // this one, they take none of its budget from the entries behind them.
+    // Else a node whose values and events keep taking turns at the head
+    // (its values stepping back for each large event, which then waits
+    // behind them) would shut every other node out for as long as its
+    // events keep coming.
+    unsigned budget = packetBudget() * 8;
     const unsigned entriesStart = stream->getBitCount();
     const bool deleting = records && records->deleted.count() > 0;
-    for (int32_t i = 0; i < updates && bytePosition(stream) <= budget; ++i) {
+    for (int32_t i = 0; i < updates && bytePosition(stream) * 8 <= budget; ++i) {
         VNet_BitStream::BitPos before;
         stream->saveWriteState(before);
         EntryRoom room;
         room.limitBits = limit;
-        room.budgetBits = budget * 8;
+        room.budgetBits = budget;
         room.leads = stream->getBitCount() == entriesStart;
         room.lone = !deleting && room.leads;
-        if (!writeUpdate(m_candidates[i], stream, width, room, records)) stream->restoreWriteState(before);
+        unsigned carried = 0;
+        if (writeUpdate(m_candidates[i], stream, width, room, records, &carried))
+            budget += carried;
+        else
+            stream->restoreWriteState(before);
     }
     stream->addBool(false);
     if (records && records->empty()) {
@@ -320,7 +330,7 @@ bool VNet_Connection::writeAnnouncement(VNet_Node_Private* node, NodeConnState* 
 }
 
 bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* stream, unsigned width,
-                                  const EntryRoom& room, NodeRecords* records)
+                                  const EntryRoom& room, NodeRecords* records, unsigned* carriedBits)
 {
     VNet_Node_Private* node = candidate.node;
     NodeConnState* state = candidate.state;
@@ -370,6 +380,9 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
     // goes in this packet: the values step back when it does not fit
     // beside them, and lead the node's next entry.
     const bool eventFirst = room.leads && allowed && (state->flags & StateEventWaits) && !state->roomWaiting;
+    // Leading with values that waited, those values alone go (see
+    // packReplicators): they are carried over from an earlier packet.
+    const bool carries = room.leads && packs && state->roomWaiting;
     if (packs) {
         auto* data = new NodeRecords::Data;
         if (data) {
@@ -395,6 +408,10 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
             return false;
         }
         if (!packed) delete data;
+    }
+    if (packed && carries) {
+        *carriedBits = stream->getBitCount() - valuesBit;
+        entryRoom.budgetBits += *carriedBits;
     }
     stream->addBool(true);
     bool events = false;
