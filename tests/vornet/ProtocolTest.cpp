@@ -96,16 +96,34 @@ protected:
 
     // Established, the server has sent 1 to 3 and the peer its packet 2 of
     // a new cycle of numbers, with the value 10, which the server takes at
-    // its next step; a packet of the cycle before may now come late.
-    void establishWithANewCycleBegun()
+    // its next step; a packet of the cycle before may now come late. The
+    // peer's numbers may first come round twice, in node-data packets.
+    void establishWithANewCycleBegun(bool afterTwoCycles = false)
     {
         establish();
+        for (int seq = 2; afterTwoCycles && seq < 2 + 32; ++seq) {
+            peer->send(nodeData(seq & 15));
+            server->step();
+        }
         const unsigned id = server->find("established")->id;
         for (uint32_t value : {1u, 2u, 3u}) server->VNet_sendData(id, valueStream(value), eVNet_ReliableOrdered);
         server->step();
         collect();
         ASSERT_GE(serverLast, 3);
         peer->send(appData(2, 0, 10));
+    }
+
+    // Late packets numbered 3 and 4, whose sections are older than the one
+    // taken last: they read as new numbers but cannot be.
+    void sendTwoLatePackets()
+    {
+        for (int seq = 3; seq <= 4; ++seq) {
+            EXPECT_EQ(server->count("closed"), 0) << "before late packet " << seq;
+            Wire late = appData(seq, seq - 2, 900u + seq);
+            late.ackFirst = (0 - 7) & 15;
+            peer->send(late);
+            server->step();
+        }
     }
 
     // The server closed as for a packet of an earlier cycle of numbers, and
@@ -263,17 +281,26 @@ TEST_F(Protocol, ACopyFromACycleBeforeIsNotTakenForTheNewNumber)
 // been read as new packets. One alone does not (above).
 TEST_F(Protocol, SeveralCopiesFromACycleBeforeEndTheConnection)
 {
-    ASSERT_NO_FATAL_FAILURE(establishWithANewCycleBegun());
+    ASSERT_NO_FATAL_FAILURE(establishWithANewCycleBegun(true));
     server->step();
-    for (int seq = 3; seq <= 4; ++seq) {
-        EXPECT_EQ(server->count("closed"), 0) << "before copy " << seq;
-        Wire stale = appData(seq, seq - 2, 900u + seq);
-        stale.ackFirst = (0 - 7) & 15;
-        peer->send(stale);
-        server->step();
-    }
+    sendTwoLatePackets();
     expectClosedForAnEarlierCycle();
     EXPECT_EQ(server->data, (std::vector<uint32_t>{10}));
+}
+
+// Before the peer's numbers have come round, no packet can come from a
+// cycle before: such late packets were overtaken by more than the window,
+// as when a new connection numbers its first burst faster than its first
+// trips can tell. They are refused, and the connection goes on.
+TEST_F(Protocol, LatePacketsOfTheFirstCycleAreRefusedAndTheConnectionGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(establishWithANewCycleBegun());
+    server->step();
+    sendTwoLatePackets();
+    EXPECT_EQ(server->count("closed"), 0);
+    peer->send(appData(3, 1, 11));
+    server->step();
+    EXPECT_EQ(server->data, (std::vector<uint32_t>{10, 11}));
 }
 
 // A copy of a packet taken, from the network or the peer's resend, is the

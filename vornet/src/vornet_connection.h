@@ -205,7 +205,8 @@ private:
     bool incomingDataWaits(uint32_t now) const;
     void endStalled(const char* direction, uint32_t stalledMs);
     void endMixedUp();
-    void noteStaleCopy(uint32_t now);
+    void noteStaleCopy(int s, uint32_t now);
+    void notePeerNumbersPassed(int s);
     void endTimedOut();
     void useSendOpportunity();
     void rollStatistics(uint32_t now);
@@ -424,6 +425,10 @@ private:
     // the last came (noteStaleCopy).
     uint8_t m_staleCopies = 0;
     uint32_t m_staleCopyAt = 0;
+    // How far the peer's numbers have moved on since its first packet taken
+    // here, up to a bound: a copy from a cycle before needs a cycle before
+    // (noteStaleCopy).
+    uint8_t m_peerNumbersPassed = 0;
     uint16_t m_ordersInFlight = 0;
     // For each order number, when a packet that carried it and was settled
     // as lost last went out; 0 when none has since the number was given.

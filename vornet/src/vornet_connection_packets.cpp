@@ -723,12 +723,24 @@ bool VNet_Connection::sameAsTaken(int s, uint32_t digest)
 // packets or as reports on ours where their sections happen to fit, and
 // which were is beyond telling. The connection ends rather than deliver
 // wrong data or wait for data it took for delivered.
-void VNet_Connection::noteStaleCopy(uint32_t now)
+// Until the peer's numbers have come round past the packet's, there was no
+// cycle before for it to come from: it is a packet of this cycle overtaken
+// by more than the window, as when a new connection numbers its first
+// burst faster than its first trips can tell. It is refused, no more.
+void VNet_Connection::noteStaleCopy(int s, uint32_t now)
 {
     if (m_state != StateConnected) return;
+    if (m_peerNumbersPassed < wrap(m_lastReceived - s) + kSequenceCount) return;
     if (now - m_staleCopyAt > connectionTimeout()) m_staleCopies = 0;
     m_staleCopyAt = now;
     if (++m_staleCopies >= kStaleCopiesToEnd) endMixedUp();
+}
+
+void VNet_Connection::notePeerNumbersPassed(int s)
+{
+    // Two cycles tell all there is to tell: the count stops there.
+    const int passed = m_lastReceived < 0 ? 1 : wrap(s - m_lastReceived);
+    m_peerNumbersPassed = static_cast<uint8_t>(std::min(m_peerNumbersPassed + passed, 2 * kSequenceCount));
 }
 
 bool VNet_Connection::isNewNumber(int s) const
@@ -836,10 +848,11 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
     // which it numbered before: a section that cannot be newer is that of a
     // copy from a cycle before, whose number came round (noteStaleCopy).
     if (!sectionCanBeNewest(section)) {
-        noteStaleCopy(now);
+        noteStaleCopy(s, now);
         return false;
     }
     m_newestUnanswered = true;
+    notePeerNumbersPassed(s);
     skipTo(s);
     // Only a packet in the window proves the peer alive: replays do not.
     m_stats.lastReceiveTime = now;
