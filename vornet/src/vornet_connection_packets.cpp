@@ -730,7 +730,10 @@ bool VNet_Connection::sameAsTaken(int s, uint32_t digest)
 void VNet_Connection::noteStaleCopy(int s, uint32_t now)
 {
     if (m_state != StateConnected) return;
-    if (m_peerNumbersPassed < wrap(m_lastReceived - s) + kSequenceCount) return;
+    // The packet's number was last used behind the peer's newest by the
+    // distance below, and a cycle before that by sixteen more: the peer
+    // numbered that many packets after it only if it passed more numbers.
+    if (m_peerNumbersPassed <= wrap(m_lastReceived - s) + kSequenceCount) return;
     if (now - m_staleCopyAt > connectionTimeout()) m_staleCopies = 0;
     m_staleCopyAt = now;
     if (++m_staleCopies >= kStaleCopiesToEnd) endMixedUp();
