@@ -1,7 +1,8 @@
 // Layers as a user meets them: whatever layer a map file can hold, typed
 // into the property panel or read from a file, the object stays within
-// reach of the select tool, and drawn on every layer but 0. The real editor under a private X server,
-// driven with real X input; the maps it saves are the oracle.
+// reach of the select tool, and drawn on every layer but 0. The real editor
+// under a private X server, driven with real X input; the maps it saves are
+// the oracle.
 #include "tests/editor/support/EditorSession.h"
 #include "tests/editor/support/EditorUser.h"
 #include "tests/editor/support/MapText.h"
@@ -59,22 +60,14 @@ protected:
 
     // Whether the box shows, once the editor had a few seconds to draw it:
     // a box drawn once stays drawn, so the first picture that shows it tells.
-    bool drawn(const MapBox& box)
+    bool drawn(const MapBox& box) { return settlesOn(box, true); }
+    // Whether the box is gone from the picture, likewise.
+    bool hidden(const MapBox& box) { return settlesOn(box, false); }
+    bool settlesOn(const MapBox& box, bool shown)
     {
         for (int tries = 0; tries < 20; ++tries) {
             EditorUser::settle();
-            if (showsBox(editor.picture(), middleOf(box))) return true;
-        }
-        return false;
-    }
-
-    // Whether the box is gone from the picture once the editor had a few
-    // seconds to draw the change.
-    bool hidden(const MapBox& box)
-    {
-        for (int tries = 0; tries < 20; ++tries) {
-            EditorUser::settle();
-            if (!showsBox(editor.picture(), middleOf(box))) return true;
+            if (showsBox(editor.picture(), middleOf(box)) == shown) return true;
         }
         return false;
     }
