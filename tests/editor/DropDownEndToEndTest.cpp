@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,6 +25,8 @@ constexpr Area kOpenList{873, 35, 132, 108};
 // The first line of the open list, right of its text, in the selection
 // colour while "circle" is chosen.
 constexpr Pixel kFirstLineEnd{980, 46};
+// Two presses on one place this far apart never make a double click.
+constexpr std::chrono::milliseconds kLongerThanADoubleClick{400};
 // The create-object panel's Texture box and Layer and Type fields.
 constexpr Pixel kCreateTextureBox{935, 51}, kCreateLayerField{930, 86}, kCreateTypeField{930, 120};
 
@@ -71,9 +75,12 @@ protected:
         editor.click(kObjTypeBox.x, kObjTypeBox.y);
         return pictureOnce([](const WindowPicture& p) { return isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)); });
     }
-    // Closes it again with a second click on its box.
+    // Closes it again with a second click on its box, one the editor does
+    // not take for the second half of a double click: that leaves the list
+    // open.
     WindowPicture closeList()
     {
+        std::this_thread::sleep_for(kLongerThanADoubleClick);
         editor.click(kObjTypeBox.x, kObjTypeBox.y);
         return pictureOnce([](const WindowPicture& p) { return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)); });
     }
