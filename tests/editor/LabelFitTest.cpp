@@ -3,13 +3,16 @@
 // FreeType: one line, every glyph's pixels inside the text's room, and a
 // check box's text right of its check mark. So do the tool bar's captions,
 // in each of their buttons' looks, in the part of the button that shows
-// inside the bar's frame.
+// inside the bar's frame, and every line of every list the menus' combo
+// boxes drop down, in the width the list leaves its lines.
 #include "editor/app/menus/MenuWindow.h"
 #include "libs/zorir/ButtonDesc.h"
 #include "libs/zorir/ButtonStateDesc.h"
 #include "libs/zorir/CheckBox.h"
 #include "libs/zorir/CheckBoxDesc.h"
+#include "libs/zorir/ComboBox.h"
 #include "libs/zorir/FrameWindow.h"
+#include "libs/zorir/ListBox.h"
 #include "libs/zorir/Panel.h"
 #include "libs/zorir/PropertyScheme.h"
 #include "libs/zorir/StaticText.h"
@@ -27,6 +30,7 @@
 #include <sstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,7 +50,7 @@ struct Caption {
     float leftLimit;
     // The panel the menu lays its widgets out in.
     Rectangle panel;
-    // Which of a button's looks draws it; empty for a label.
+    // Which of a button's looks draws it; empty for a label or a list line.
     std::string state = {};
 };
 
@@ -115,8 +119,8 @@ testing::AssertionResult readsWhole(const Caption& caption)
 
 class LabelFit : public EditorFixture {
 protected:
-    // Every label, check box and tool bar button of the window and of the
-    // windows it holds.
+    // Every label, check box, tool bar button and combo box list of the
+    // window and of the windows it holds.
     void collect(size_t menu, Zorir::Window* window)
     {
         if (!window) return;
@@ -133,6 +137,7 @@ protected:
         if (auto* box = dynamic_cast<Zorir::CheckBox*>(window)) addCheckBox(menu, *box);
         auto* button = dynamic_cast<Zorir::Button*>(window);
         if (button && menu == kToolBarMenu) addToolBarButton(*button);
+        if (auto* combo = dynamic_cast<Zorir::ComboBox*>(window)) addListLines(menu, *combo);
     }
 
     void addLabel(size_t menu, Zorir::StaticText& label)
@@ -177,6 +182,27 @@ protected:
         }
     }
 
+    // Every line of the list the box drops down, where the open list puts
+    // it: inside the list's outline, left of its scroll bar.
+    void addListLines(size_t menu, Zorir::ComboBox& combo)
+    {
+        combo.dropDown();
+        Zorir::ListBox& list = combo.list();
+        Zorir::ListBoxDesc* look = list.description();
+        if (!look) look = &Zorir::WindowManager::instance().propertyScheme()->listBoxDesc();
+        ASSERT_TRUE(look->textDesc) << combo.text();
+        const Rectangle lines = list.linesArea(), inside = insideOutline(lines);
+        const float pitch = list.linePitch();
+        ASSERT_GT(pitch, 0.0f) << combo.text();
+        for (int32_t index = 0; index < list.numberOfLines(); ++index) {
+            const float top = lines.y + pitch * static_cast<float>(index);
+            const Rectangle line(lines.x, top, lines.x + lines.width, top + pitch);
+            listLines.push_back({menu, list.stringAt(index), look->textDesc.get(), look->textDesc->textArea(line),
+                                 inside, inside.x, panel_, "in the list"});
+        }
+        combo.closeUp();
+    }
+
     void collectAll()
     {
         for (size_t index = 0; index < menus->menus.size(); ++index) collect(index, menus->menus[index].get());
@@ -184,9 +210,11 @@ protected:
 
     static constexpr const char* kLookNames[] = {"released", "pressed", "rolled over", "rolled over while on"};
 
-    // Labels and check boxes; the tool bar's captions.
+    // Labels and check boxes; the tool bar's captions; the lines of the
+    // drop-down lists.
     std::vector<Caption> captions;
     std::vector<Caption> toolBarCaptions;
+    std::vector<Caption> listLines;
     Rectangle panel_;
     Rectangle shown_;
 };
@@ -243,6 +271,12 @@ TEST_F(LabelFit, EveryToolBarCaptionReadsWholeInThePartOfItsButtonOnScreenInEver
     for (const Caption& caption : toolBarCaptions) EXPECT_TRUE(readsWhole(caption));
 }
 
+TEST_F(LabelFit, EveryLineOfEveryDropDownListReadsWholeInTheListsLineWidth)
+{
+    collectAll();
+    for (const Caption& line : listLines) EXPECT_TRUE(readsWhole(line));
+}
+
 // The captions first seen cut: each is found, in every look of its button.
 TEST_F(LabelFit, TheToolBarCaptionsAreAllChecked)
 {
@@ -250,6 +284,24 @@ TEST_F(LabelFit, TheToolBarCaptionsAreAllChecked)
     std::multiset<std::string> toolBar;
     for (const Caption& caption : toolBarCaptions) toolBar.insert(caption.text);
     for (const char* text : {"Select", "Create", "Image", "Geo"}) EXPECT_EQ(toolBar.count(text), 4u) << text;
+}
+
+// The longest lines of the lists, first seen cut: each is found in every
+// list that holds it.
+TEST_F(LabelFit, TheLongestListLinesAreAllChecked)
+{
+    collectAll();
+    std::multiset<std::pair<size_t, std::string>> lines;
+    for (const Caption& line : listLines) lines.insert({line.menu, line.text});
+    for (const char* text : {"True Being Spawn", "Enlighted One Spawn"}) {
+        EXPECT_EQ(lines.count({kCreateObjectMenu, text}), 1u) << text;
+    }
+    for (const char* text : {"greyPixel200a", "lightgreypixel"}) {
+        // Each side panel's Texture and Border Tex lists.
+        EXPECT_EQ(lines.count({kCreateObjectMenu, text}), 2u) << text;
+        EXPECT_EQ(lines.count({kPropertyMenu, text}), 2u) << text;
+    }
+    EXPECT_EQ(lines.count({kMirrorMenu, "horizontal"}), 1u);
 }
 
 // The captions fit by their look, not by a wider bar: the frame stays 55
