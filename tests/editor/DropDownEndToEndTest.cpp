@@ -112,18 +112,18 @@ TEST_F(DropDownEndToEnd, TheObjTypeListLooksTheSameOverFilledWidgetsAsOverTheirF
     EXPECT_EQ(differences(openOverFilled, openOverFirst, kOpenList), 0);
 }
 
-// "True Being Spawn" lies over the Type field: the click picks the line, and
+// "True Being Spawn" lies over the Layer field: the click picks the line, and
 // the field under it neither takes the focus nor changes.
 TEST_F(DropDownEndToEnd, AClickOnTheOpenListOverAFieldPicksTheLine)
 {
-    constexpr Area kTypeField{873, 105, 118, 24};
+    constexpr Area kLayerField{873, 73, 118, 24};
     const WindowPicture before = pictureOnce([](const WindowPicture& p) { return !p.empty(); });
     user.pickFromList(kObjTypeBox, kTrueBeingSpawn);
     editor.moveTo(kFreeMapPoint.x, kFreeMapPoint.y);
     const WindowPicture after = pictureOnce([&](const WindowPicture& p) {
-        return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)) && differences(p, before, kTypeField) == 0;
+        return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)) && differences(p, before, kLayerField) == 0;
     });
-    EXPECT_EQ(differences(after, before, kTypeField), 0) << "the Type field under the list changed";
+    EXPECT_EQ(differences(after, before, kLayerField), 0) << "the Layer field under the list changed";
 
     user.clickMap({300, 300});
     ASSERT_TRUE(user.saveAs("spawn.xml"));
