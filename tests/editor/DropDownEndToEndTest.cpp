@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,6 +25,8 @@ constexpr Area kOpenList{873, 35, 132, 108};
 // The first line of the open list, right of its text, in the selection
 // colour while "circle" is chosen.
 constexpr Pixel kFirstLineEnd{980, 46};
+// Two presses on one place this far apart never make a double click.
+constexpr std::chrono::milliseconds kLongerThanADoubleClick{400};
 // The create-object panel's Texture box and Layer and Type fields.
 constexpr Pixel kCreateTextureBox{935, 51}, kCreateLayerField{930, 86}, kCreateTypeField{930, 120};
 
@@ -71,9 +75,12 @@ protected:
         editor.click(kObjTypeBox.x, kObjTypeBox.y);
         return pictureOnce([](const WindowPicture& p) { return isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)); });
     }
-    // Closes it again with a second click on its box.
+    // Closes it again with a second click on its box, one the editor does
+    // not take for the second half of a double click: that leaves the list
+    // open.
     WindowPicture closeList()
     {
+        std::this_thread::sleep_for(kLongerThanADoubleClick);
         editor.click(kObjTypeBox.x, kObjTypeBox.y);
         return pictureOnce([](const WindowPicture& p) { return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)); });
     }
@@ -105,18 +112,18 @@ TEST_F(DropDownEndToEnd, TheObjTypeListLooksTheSameOverFilledWidgetsAsOverTheirF
     EXPECT_EQ(differences(openOverFilled, openOverFirst, kOpenList), 0);
 }
 
-// "True Being Spawn" lies over the Type field: the click picks the line, and
+// "True Being Spawn" lies over the Layer field: the click picks the line, and
 // the field under it neither takes the focus nor changes.
 TEST_F(DropDownEndToEnd, AClickOnTheOpenListOverAFieldPicksTheLine)
 {
-    constexpr Area kTypeField{873, 105, 118, 24};
+    constexpr Area kLayerField{873, 73, 118, 24};
     const WindowPicture before = pictureOnce([](const WindowPicture& p) { return !p.empty(); });
     user.pickFromList(kObjTypeBox, kTrueBeingSpawn);
     editor.moveTo(kFreeMapPoint.x, kFreeMapPoint.y);
     const WindowPicture after = pictureOnce([&](const WindowPicture& p) {
-        return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)) && differences(p, before, kTypeField) == 0;
+        return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)) && differences(p, before, kLayerField) == 0;
     });
-    EXPECT_EQ(differences(after, before, kTypeField), 0) << "the Type field under the list changed";
+    EXPECT_EQ(differences(after, before, kLayerField), 0) << "the Layer field under the list changed";
 
     user.clickMap({300, 300});
     ASSERT_TRUE(user.saveAs("spawn.xml"));

@@ -81,10 +81,13 @@ bool EditorUser::newMap()
 
 void EditorUser::pickFromList(const Pixel& combo, int line)
 {
-    constexpr int kLineStep = 25;
+    // The list's 8-pixel text makes lines 14 pixels apart; the list hangs
+    // from the box's lower edge, 13 pixels below the middle of a box 26
+    // pixels high, so the first line's middle lies 20 below the box's.
+    constexpr int kLinePitch = 14, kFirstLineBelowBox = 20;
     editor_.click(combo.x, combo.y);
     settle();
-    editor_.click(combo.x, combo.y + kLineStep * (line + 1));
+    editor_.click(combo.x, combo.y + kFirstLineBelowBox + kLinePitch * line);
     settle();
 }
 
