@@ -423,21 +423,24 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
         }
         const uint8_t order = !isOrdered ? 255 : ref->resend ? ref->order : state->nextOrderOut;
         const NodeEvent* event = outgoingEvents->get(ref->eventId);
-        VNet_BitStream::BitPos before;
-        stream->saveWriteState(before);
-        writeEventItem(event, ref->mode, order, stream);
-        auto* record = ref->mode != eVNet_Unreliable ? new NodeRecords::Event : nullptr;
-        const bool recorded = ref->mode == eVNet_Unreliable || (record && records->events.append(record));
-        const unsigned end = stream->getBitCount() + kClosingBits;
+        // Past the room the item waits for the next packet. It is measured
+        // rather than written and taken back: an in-process packet's stream
+        // cannot hold a second item as large as the packet.
+        const unsigned item = eventItemBits(event->kind, ref->mode, indexWidth(replicators_size),
+                                            event->stream ? event->stream->getBitCount() : 0);
+        const unsigned start = stream->getBitCount();
+        const unsigned end = start + item + kClosingBits;
         const bool mayCross = room.lone || room.leads;
-        if (!recorded || end > room.limitBits || (end > room.budgetBits && !mayCross)) {
-            // Past the room (or out of memory): the item waits for the next
-            // packet, and the packet keeps no record of it.
-            if (record && recorded) records->events.remove(records->events.last());
+        if (end > room.limitBits || (end > room.budgetBits && !mayCross)) break;
+        auto* record = ref->mode != eVNet_Unreliable ? new NodeRecords::Event : nullptr;
+        if (ref->mode != eVNet_Unreliable && !(record && records->events.append(record))) {
+            // Out of memory: the item waits too, and the packet keeps no
+            // record of it.
             delete record;
-            stream->restoreWriteState(before);
             break;
         }
+        writeEventItem(event, ref->mode, order, stream);
+        (void)VNET_CHECK(stream->getBitCount() == start + item, "an event item takes the bits it was measured at");
         if (record) {
             record->localId = localId;
             record->eventId = ref->eventId;
