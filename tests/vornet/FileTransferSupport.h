@@ -1,7 +1,7 @@
 // Helpers of the file-transfer tests, for any two linked nodes: a private
 // folder that goes away with the test, files of known content, and an
 // endpoint that drains one node's events, answers offers as told and
-// records what became of each transfer.
+// records what became of each transfer and how large each user event was.
 #pragma once
 
 #include <unistd.h>
@@ -105,6 +105,8 @@ public:
     std::vector<unsigned> chunkLengths;
     // The first 32-bit value of each offer's user data, by name.
     std::map<std::string, uint32_t> offerValues;
+    // The size in bits of every user event that arrived, in order.
+    std::vector<unsigned> userEventBits;
 
     // Offers a file and remembers its name; the transfer id, 0 when refused.
     unsigned send(unsigned connectionId, const fs::path& path, const std::string& name, float share = 1.0f,
@@ -148,6 +150,9 @@ private:
             break;
         case eVNet_EventFileComplete:
             history.push_back("complete " + name);
+            break;
+        case eVNet_EventUser:
+            userEventBits.push_back(stream.getBitCount());
             break;
         default:
             break;

@@ -378,7 +378,10 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
         state->forgetReplicatorWaits();
     // Leading with an event that waited and no values that did, the event
     // goes in this packet: the values step back when it does not fit
-    // beside them, and lead the node's next entry.
+    // beside them, and lead the node's next entry. So do the flags the
+    // values section holds when none of the values goes: left in, they
+    // would keep out for good an event as large as a packet of its own
+    // carries.
     const bool eventFirst = room.leads && allowed && (state->flags & StateEventWaits) && !state->roomWaiting;
     // Leading with values that waited, those values alone go (see
     // packReplicators): they are carried over from an earlier packet.
@@ -390,8 +393,8 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
             data->set.clear();
             packed = node->packReplicators(state, stream, entryRoom, data->set, &replicatorBits);
         }
-        if (packed && eventFirst && !eventFitsAfter(node, state, stream, valuesBit, entryRoom)) {
-            node->replicatorsStepBack(state, data->set);
+        if (eventFirst && !eventFitsAfter(node, state, stream, valuesBit, entryRoom)) {
+            if (packed) node->replicatorsStepBack(state, data->set);
             stream->restoreWriteState(valuesAt);
             stream->addBool(false);
             replicatorBits = 0;

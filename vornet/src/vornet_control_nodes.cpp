@@ -13,7 +13,7 @@ using namespace Vornet_Private;
 namespace {
 
 // The largest node id the node section's 4-bit width field can describe.
-constexpr uint32_t kMaxNodeId = 0x7FFF;
+constexpr uint32_t kMaxNodeId = (1u << kNodeIdBits) - 1;
 
 // A connection's control node belongs to that connection alone.
 bool belongsTo(const VNet_Node_Private* node, const VNet_Connection* connection)

@@ -117,7 +117,7 @@ unsigned Vornet_Private::loneEntryBits()
     // marker, the values bool (none) and the marker before the items; and
     // what is kept free behind the items and behind the section.
     const unsigned section = 4 + intTag + boolBits;
-    const unsigned entry = 3 * boolBits + 15 + intTag;
+    const unsigned entry = 3 * boolBits + kNodeIdBits + intTag;
     return section + entry + 3 * boolBits + 2 * kClosingBits;
 }
 
@@ -138,10 +138,20 @@ unsigned Vornet_Private::largestEventBits(VNet_Control_Private* control, uint32_
     return room > head ? std::min(room - head, kWide - 1) : 0;
 }
 
-bool Vornet_Private::eventFitsPacket(VNet_Control_Private* control, uint32_t connectionId,
-                                     const VNet_BitStream* stream, eVNet_Event kind, int32_t mode)
+unsigned VNet_Node_Private::largestItemBits(uint32_t connectionId, eVNet_Event kind, int32_t mode) const
 {
-    return stream->getBitCount() <= largestEventBits(control, connectionId, kind, mode, 0);
+    return largestEventBits(control, connectionId, kind, mode, indexWidth(replicators_size));
+}
+
+bool VNet_Node_Private::fitsOnePacket(const char* call, uint32_t connectionId, eVNet_Event kind, int32_t mode,
+                                      const VNet_BitStream* payload)
+{
+    const unsigned bits = payload->getBitCount();
+    const unsigned largest = largestItemBits(connectionId, kind, mode);
+    if (bits <= largest) return true;
+    log(LogError, nullptr, "%s: event of %u bits cannot fit one packet to connection %d (at most %u bits) - not sent",
+        call, bits, int(connectionId), largest);
+    return false;
 }
 
 bool VNet_Node_Private::sendEvent(int32_t mode, uint8_t roleMask, VNet_BitStream* stream)
@@ -164,7 +174,7 @@ bool VNet_Node_Private::sendEvent(int32_t mode, uint8_t roleMask, VNet_BitStream
                                       ((roleMask & 0x02) && s->remoteRole == eVNet_RoleOwner)
                                 : role == eVNet_RoleOwner && (roleMask & 0x04) && s->remoteRole == eVNet_RoleAuthority;
         if (!wanted) return;
-        largest = std::min(largest, largestEventBits(control, s->connectionId, eVNet_EventUser, mode, 0));
+        largest = std::min(largest, largestItemBits(s->connectionId, eVNet_EventUser, mode));
         recipients.append(s);
     });
     // Accepted, an event goes: one that no packet of a recipient can carry
@@ -208,22 +218,16 @@ bool VNet_Node_Private::sendEventDirect(int32_t mode, VNet_BitStream* stream, ui
         return false;
     }
     NodeConnState* state = linkedState(connectionId);
-    bool refused = true;
+    bool accepted = false;
     if (!state || !state->takesEvents()) {
         log(LogWarning, nullptr, "VNet_Node::sendEventDirect(): node not linked to target connection: %d",
             int(connectionId));
     } else if (mode < 0 || mode > 2) {
         log(LogError, nullptr, "VNet_Node::sendEventDirect(): invalid eventmode: %d", int(mode));
-    } else if (const unsigned largest = largestEventBits(control, connectionId, eVNet_EventUser, mode, 0);
-               stream->getBitCount() > largest) {
-        log(LogError, "sendEventDirect",
-            "VNet_Node::sendEventDirect(): event of %u bits cannot fit one packet to connection %d (at most %u "
-            "bits) - not sent",
-            stream->getBitCount(), int(connectionId), largest);
     } else {
-        refused = false;
+        accepted = fitsOnePacket("VNet_Node::sendEventDirect()", connectionId, eVNet_EventUser, mode, stream);
     }
-    if (refused) {
+    if (!accepted) {
         destroyStream(stream);
         return false;
     }
@@ -265,7 +269,7 @@ bool VNet_Node_Private::sendEventToGroup(int32_t mode, VNet_BitStream* stream, u
     for (unsigned id = groups.getFirstConnection(group, it); id; id = groups.getNextConnection(group, it)) {
         const NodeConnState* state = linkedState(id);
         if (state && state->takesEvents())
-            largest = std::min(largest, largestEventBits(control, id, eVNet_EventUser, mode, 0));
+            largest = std::min(largest, largestItemBits(id, eVNet_EventUser, mode));
     }
     if (stream->getBitCount() > largest) {
         log(LogError, "sendEventToGroup",
@@ -313,8 +317,7 @@ void VNet_Node_Private::sendReplicatorData(VNet_BitStream* stream, uint16_t inde
                              (role == eVNet_RoleOwner && (rules & VNET_RULE_OWNER_TO_AUTHORITY) &&
                               s->remoteRole == eVNet_RoleAuthority)))
             return;
-        largest = std::min(largest, largestEventBits(control, s->connectionId, eVNet_EventReplicator, mode,
-                                                     indexWidth(replicators_size)));
+        largest = std::min(largest, largestItemBits(s->connectionId, eVNet_EventReplicator, mode));
         recipients.append(s);
     });
     const bool fits = stream->getBitCount() <= largest;
@@ -423,21 +426,24 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
         }
         const uint8_t order = !isOrdered ? 255 : ref->resend ? ref->order : state->nextOrderOut;
         const NodeEvent* event = outgoingEvents->get(ref->eventId);
-        VNet_BitStream::BitPos before;
-        stream->saveWriteState(before);
-        writeEventItem(event, ref->mode, order, stream);
-        auto* record = ref->mode != eVNet_Unreliable ? new NodeRecords::Event : nullptr;
-        const bool recorded = ref->mode == eVNet_Unreliable || (record && records->events.append(record));
-        const unsigned end = stream->getBitCount() + kClosingBits;
+        // Past the room the item waits for the next packet. It is measured
+        // rather than written and taken back: an in-process packet's stream
+        // cannot hold a second item as large as the packet.
+        const unsigned item = eventItemBits(event->kind, ref->mode, indexWidth(replicators_size),
+                                            event->stream ? event->stream->getBitCount() : 0);
+        const unsigned start = stream->getBitCount();
+        const unsigned end = start + item + kClosingBits;
         const bool mayCross = room.lone || room.leads;
-        if (!recorded || end > room.limitBits || (end > room.budgetBits && !mayCross)) {
-            // Past the room (or out of memory): the item waits for the next
-            // packet, and the packet keeps no record of it.
-            if (record && recorded) records->events.remove(records->events.last());
+        if (end > room.limitBits || (end > room.budgetBits && !mayCross)) break;
+        auto* record = ref->mode != eVNet_Unreliable ? new NodeRecords::Event : nullptr;
+        if (ref->mode != eVNet_Unreliable && !(record && records->events.append(record))) {
+            // Out of memory: the item waits too, and the packet keeps no
+            // record of it.
             delete record;
-            stream->restoreWriteState(before);
             break;
         }
+        writeEventItem(event, ref->mode, order, stream);
+        (void)VNET_CHECK(stream->getBitCount() == start + item, "an event item takes the bits it was measured at");
         if (record) {
             record->localId = localId;
             record->eventId = ref->eventId;

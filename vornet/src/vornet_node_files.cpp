@@ -75,6 +75,11 @@ NodeFileTransfer* VNet_Node_Private::findTransfer(const NodeConnState* state, ui
 
 bool VNet_Node_Private::queueFileMessage(NodeConnState* state, eVNet_Event kind, VNet_BitStream* stream)
 {
+    if (stream && !fitsOnePacket("VNet_Node: file message", state->connectionId, kind, eVNet_ReliableOrdered,
+                                 stream)) {
+        destroyStream(stream);
+        return false;
+    }
     if (stream && queueEventFor(state, kind, eVNet_ReliableOrdered, stream)) return true;
     log(LogError, nullptr, "VNet_Node: out of memory - file message not sent");
     return false;
@@ -134,10 +139,11 @@ uint32_t VNet_Node_Private::sendFile(const char* path, const char* name, uint32_
         delete transfer;
         return 0;
     }
+    // The offer as it will be queued: its item's kind and mode cost more
+    // bits than a user event's.
     VNet_BitStream probe(64);
     FileMessages::writeOffer(probe, transfer->name(), transfer->size(), id, userData);
-    if (!eventFitsPacket(control, connectionId, &probe)) {
-        log(LogError, nullptr, "VNet_Node::sendFile(): the offer of %u bits cannot fit one packet", probe.getBitCount());
+    if (!fitsOnePacket("VNet_Node::sendFile()", connectionId, eVNet_EventFileIncoming, eVNet_ReliableOrdered, &probe)) {
         delete transfer;
         return 0;
     }

@@ -186,6 +186,10 @@ struct ForeignReplicator {
 // tags included, kept free at the end of a node-data packet.
 constexpr unsigned kClosingBits = 64;
 
+// The widest node id a node section carries: its 4-bit width field counts
+// at most 15 bits, so no node gets an id of more.
+constexpr unsigned kNodeIdBits = 15;
+
 // The most payload bits one event item of that kind and mode carries to the
 // connection: what is left of a packet whose node section holds nothing but
 // that item's node entry, without values, at the widest node id. Without
@@ -195,12 +199,10 @@ unsigned largestEventBits(VNet_Control_Private* control, uint32_t connectionId, 
 // The bits of an event item with its payload, tags included.
 unsigned eventItemBits(eVNet_Event kind, int32_t mode, unsigned indexWidth, unsigned payloadBits);
 // What a lone node entry costs around its event items, with what opens the
-// node section before it and what closes both, at the widest node id.
+// node section before it and what closes both, at the widest node id: the
+// section's id width is that of the largest id it names, whichever node
+// that is.
 unsigned loneEntryBits();
-// Whether a stream of that size fits one packet to the connection as an
-// event item of that kind and mode.
-bool eventFitsPacket(VNet_Control_Private* control, uint32_t connectionId, const VNet_BitStream* stream,
-                     eVNet_Event kind = eVNet_EventUser, int32_t mode = eVNet_ReliableOrdered);
 
 // What a node-data packet carried for the nodes, kept until the packet is
 // settled.
@@ -368,6 +370,16 @@ public:
     void sendReplicatorData(VNet_BitStream* stream, uint16_t index, uint8_t rules, uint32_t connectionId,
                             int32_t mode, uint32_t value);
     bool hasEventFor(const NodeConnState* state) const;
+    // The most payload bits one item of this node, of that kind and mode,
+    // carries to the connection in a packet of its own (largestEventBits at
+    // the node's replicator index width).
+    unsigned largestItemBits(uint32_t connectionId, eVNet_Event kind, int32_t mode) const;
+    // Whether the payload, queued as an item of that kind and mode, goes to
+    // the connection in a packet of its own: what would wait there for
+    // ever is refused, and the log says so on behalf of the call named.
+    // The kind and mode are those the item is queued with.
+    bool fitsOnePacket(const char* call, uint32_t connectionId, eVNet_Event kind, int32_t mode,
+                       const VNet_BitStream* payload);
     // Writes the event items due on the connection while they keep within
     // the room's budget; the first one goes past it in a lone entry.
     bool writeEvents(NodeConnState* state, VNet_BitStream* stream, const Vornet_Private::EntryRoom& room,
