@@ -56,24 +56,11 @@ protected:
         ASSERT_TRUE(user.chooseCreateTool());
     }
 
-    // The window once the check passes, or as it stands after a few
-    // seconds: a busy machine may draw later than a few ticks on.
-    WindowPicture pictureOnce(const std::function<bool(const WindowPicture&)>& check)
-    {
-        EditorUser::settle();
-        WindowPicture shown = editor.picture();
-        for (int tries = 0; tries < 30 && !check(shown); ++tries) {
-            EditorUser::settle();
-            shown = editor.picture();
-        }
-        return shown;
-    }
-
     // Opens the list and returns the window with it open.
     WindowPicture openList()
     {
         editor.click(kObjTypeBox.x, kObjTypeBox.y);
-        return pictureOnce([](const WindowPicture& p) { return isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)); });
+        return user.pictureOnce([](const WindowPicture& p) { return isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)); });
     }
     // Closes it again with a second click on its box, one the editor does
     // not take for the second half of a double click: that leaves the list
@@ -82,7 +69,7 @@ protected:
     {
         std::this_thread::sleep_for(kLongerThanADoubleClick);
         editor.click(kObjTypeBox.x, kObjTypeBox.y);
-        return pictureOnce([](const WindowPicture& p) { return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)); });
+        return user.pictureOnce([](const WindowPicture& p) { return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)); });
     }
 
     EditorSession editor;
@@ -102,7 +89,7 @@ TEST_F(DropDownEndToEnd, TheObjTypeListLooksTheSameOverFilledWidgetsAsOverTheirF
     editor.click(kCreateHasBorderBox.x, kCreateHasBorderBox.y);
     user.pickFromList(kCreateTextureBox, kHedge3Line);
     editor.moveTo(kObjTypeBox.x, kObjTypeBox.y);
-    const WindowPicture closedOverFilled = pictureOnce(
+    const WindowPicture closedOverFilled = user.pictureOnce(
         [&](const WindowPicture& p) { return differences(p, closedOverFirst, kOpenList) > 100; });
     ASSERT_GT(differences(closedOverFilled, closedOverFirst, kOpenList), 100)
         << "the widgets under the list show nothing new";
@@ -117,10 +104,10 @@ TEST_F(DropDownEndToEnd, TheObjTypeListLooksTheSameOverFilledWidgetsAsOverTheirF
 TEST_F(DropDownEndToEnd, AClickOnTheOpenListOverAFieldPicksTheLine)
 {
     constexpr Area kLayerField{873, 73, 118, 24};
-    const WindowPicture before = pictureOnce([](const WindowPicture& p) { return !p.empty(); });
+    const WindowPicture before = user.pictureOnce([](const WindowPicture& p) { return !p.empty(); });
     user.pickFromList(kObjTypeBox, kTrueBeingSpawn);
     editor.moveTo(kFreeMapPoint.x, kFreeMapPoint.y);
-    const WindowPicture after = pictureOnce([&](const WindowPicture& p) {
+    const WindowPicture after = user.pictureOnce([&](const WindowPicture& p) {
         return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)) && differences(p, before, kLayerField) == 0;
     });
     EXPECT_EQ(differences(after, before, kLayerField), 0) << "the Layer field under the list changed";

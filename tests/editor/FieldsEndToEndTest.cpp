@@ -59,27 +59,9 @@ class FieldsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(editor.start()); }
 
-    // The window as the editor drew it a few ticks after the last gesture.
-    WindowPicture picture()
-    {
-        EditorUser::settle();
-        return editor.picture();
-    }
-
-    // The window once the check passes, or as it stands after a few
-    // seconds: a busy machine may draw the panel asked for later than a few
-    // ticks on. A field drawn wrong stays wrong, and is reported.
-    template <typename Check>
-    WindowPicture pictureOnce(Check check)
-    {
-        WindowPicture shown = picture();
-        for (int tries = 0; tries < 30 && !check(shown); ++tries) shown = picture();
-        return shown;
-    }
-
     void expectWhole(const std::vector<Field>& fields)
     {
-        const WindowPicture shown = pictureOnce([&](const WindowPicture& candidate) {
+        const WindowPicture shown = user.pictureOnce([&](const WindowPicture& candidate) {
             for (const Field& field : fields) {
                 if (!showsWhole(candidate, panelField(field.row), field.value)) return false;
             }
@@ -170,7 +152,7 @@ TEST_F(FieldsEndToEnd, TheMirrorDialogShowsItsAxisWholeBeforeAnyClick)
     ASSERT_TRUE(user.chooseFromMenu(kEditTop, kMirrorEntry));
     ASSERT_TRUE(editor.waitForLine("showmenu 9", before));
     const WindowPicture shown =
-        pictureOnce([](const WindowPicture& candidate) { return bool(showsWhole(candidate, kMirrorAxisArea, "0")); });
+        user.pictureOnce([](const WindowPicture& candidate) { return bool(showsWhole(candidate, kMirrorAxisArea, "0")); });
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(showsWhole(shown, kMirrorAxisArea, "0"));
 }

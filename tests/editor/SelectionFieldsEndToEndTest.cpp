@@ -38,20 +38,6 @@ protected:
         ASSERT_TRUE(user.openMap(kMapName));
     }
 
-    // The window once check passes, or as it stands after a few seconds: a
-    // busy machine may draw the panel later than a few ticks on.
-    template <typename Check>
-    WindowPicture pictureOnce(Check check)
-    {
-        WindowPicture shown;
-        for (int tries = 0; tries < 30; ++tries) {
-            EditorUser::settle();
-            shown = editor.picture();
-            if (check(shown)) break;
-        }
-        return shown;
-    }
-
     EditorSession editor;
     EditorUser user{editor};
 };
@@ -67,12 +53,12 @@ TEST_F(SelectionFieldsEndToEnd, ACircleSelectedAfterABorderedBoxShowsNoBorderTex
 
     ASSERT_TRUE(user.selectAt(centreOf(kBordered)));
     const WindowPicture box =
-        pictureOnce([](const WindowPicture& shown) { return !shown.inkRuns(kBorderTexText).empty(); });
+        user.pictureOnce([](const WindowPicture& shown) { return !shown.inkRuns(kBorderTexText).empty(); });
     ASSERT_FALSE(box.inkRuns(kBorderTexText).empty()) << "the box's border texture";
 
     ASSERT_TRUE(user.selectAt(circleCentre));
     const WindowPicture circle =
-        pictureOnce([](const WindowPicture& shown) { return shown.inkRuns(kBorderTexText).empty(); });
+        user.pictureOnce([](const WindowPicture& shown) { return shown.inkRuns(kBorderTexText).empty(); });
     EXPECT_EQ(circle.inkRuns(kBorderTexText), std::vector<ColumnRun>{}) << "a border texture for the circle";
     EXPECT_FALSE(circle.inkRuns(kTextureText).empty()) << "the circle's own texture";
 }
@@ -85,7 +71,7 @@ TEST_F(SelectionFieldsEndToEnd, AClickOnTheEmptyMapKeepsWhatTheFieldsShow)
     ASSERT_TRUE(user.selectAt(centreOf(kBordered)));
     // "45": the box's layer, two glyphs.
     const WindowPicture selected =
-        pictureOnce([](const WindowPicture& shown) { return shown.inkRuns(kLayerText).size() == 2; });
+        user.pictureOnce([](const WindowPicture& shown) { return shown.inkRuns(kLayerText).size() == 2; });
     ASSERT_EQ(selected.inkRuns(kLayerText).size(), 2u);
 
     const size_t before = editor.lineCount();

@@ -72,24 +72,12 @@ class ToolBarCaptionsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(editor.start()); }
 
-    // The window once the check passes, or as it stands after a few
-    // seconds: a busy machine may draw later than a few ticks on.
-    WindowPicture pictureOnce(const std::function<bool(const WindowPicture&)>& check)
-    {
-        EditorUser::settle();
-        WindowPicture shown = editor.picture();
-        for (int tries = 0; tries < 30 && !check(shown); ++tries) {
-            EditorUser::settle();
-            shown = editor.picture();
-        }
-        return shown;
-    }
     // The window once the button shows another look than in the last one.
     WindowPicture pictureOnceRedrawn(size_t row, const WindowPicture& last)
     {
         const Colour before = groundOf(last, row);
         auto redrawn = [&](const WindowPicture& p) { return !p.empty() && !sameColour(groundOf(p, row), before); };
-        WindowPicture shown = pictureOnce(redrawn);
+        WindowPicture shown = user.pictureOnce(redrawn);
         EXPECT_TRUE(redrawn(shown)) << "\"" << kCaptions[row] << "\" kept its look";
         return shown;
     }
@@ -101,6 +89,7 @@ protected:
     }
 
     EditorSession editor;
+    EditorUser user{editor};
 };
 
 // Each button in turn, Select last so that it is not the chosen one then:
@@ -109,7 +98,7 @@ protected:
 TEST_F(ToolBarCaptionsEndToEnd, EveryCaptionReadsWholeInEveryLookOfItsButton)
 {
     editor.moveTo(kFreeMapPoint.x, kFreeMapPoint.y);
-    WindowPicture shown = pictureOnce([](const WindowPicture& p) { return !p.empty(); });
+    WindowPicture shown = user.pictureOnce([](const WindowPicture& p) { return !p.empty(); });
     ASSERT_FALSE(shown.empty());
     expectAllWhole(shown, "at start, Select chosen");
     for (size_t row : {1u, 2u, 3u, 0u}) {

@@ -30,6 +30,17 @@ void EditorUser::settle()
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
+WindowPicture EditorUser::pictureOnce(const std::function<bool(const WindowPicture&)>& check) const
+{
+    settle();
+    WindowPicture shown = editor_.picture();
+    for (int tries = 0; tries < 30 && !check(shown); ++tries) {
+        settle();
+        shown = editor_.picture();
+    }
+    return shown;
+}
+
 bool EditorUser::chooseFromMenu(const TopBarButton& button, const Pixel& entry)
 {
     const size_t before = editor_.lineCount();

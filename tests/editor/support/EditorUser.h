@@ -75,6 +75,9 @@ public:
 
     // A few of the editor's ticks.
     static void settle();
+    // The window once check passes, or as it stands after a few seconds: a
+    // busy machine may draw what a gesture changed later than a few ticks on.
+    WindowPicture pictureOnce(const std::function<bool(const WindowPicture&)>& check) const;
 
     // Opens the button's drop-down menu and chooses the entry; false when
     // the menu did not show.
