@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "FileTransferSupport.h"
+#include "ListeningReplicator.h"
 #include "NodeSupport.h"
+#include "PassingInterceptor.h"
 #include "vornet/src/vornet_file_messages.h"
 #include "vornet/src/vornet_node_private.h"
 
@@ -79,40 +81,22 @@ VNet_ReplicatorSetup talkSetup(kPlainFlags, kRules);
 
 // An advanced replicator that sends what it is handed and keeps the size of
 // each item that arrives, read from the item's first value.
-class Talk : public VNet_ReplicatorAdvanced {
+class Talk : public ListeningReplicator {
 public:
-    Talk() : VNet_ReplicatorAdvanced(&talkSetup) { m_flags |= VNET_REPLICATOR_INITIALIZED; }
-    void* peekData() override { return nullptr; }
-    void clearPeekData() override {}
-    void Process(eVNet_NodeRole, unsigned) override {}
-    void onPreSendData(unsigned, eVNet_NodeRole, unsigned*) override {}
+    Talk() : ListeningReplicator(&talkSetup) {}
     void onDataReceived(unsigned, eVNet_NodeRole, VNet_BitStream& stream, bool, unsigned) override
     {
         const unsigned size = stream.getInt(32);
         stream.skipBits(size - 32 - VNet_BitStream::getTagOverheadInt());
         arrived.push_back(size);
     }
-    void onDataAcked(unsigned, unsigned, VNet_BitStream*) override {}
-    void onDataLost(unsigned, unsigned, VNet_BitStream*) override {}
-    void onPacketReceived(unsigned) override {}
-    void onConnectionAdded(unsigned, eVNet_NodeRole) override {}
-    void onConnectionRemoved(unsigned, eVNet_NodeRole) override {}
-    void onLocalRoleChanged(eVNet_NodeRole, eVNet_NodeRole) override {}
-    void onRemoteRoleChanged(unsigned, eVNet_NodeRole, eVNet_NodeRole) override {}
 
     std::vector<unsigned> arrived;
 };
 
 // Keeps the bits of the event items of each update a node receives.
-class ItemBits : public VNet_NodeReplicationInterceptor {
+class ItemBits : public PassingInterceptor {
 public:
-    void outPreAnnounce(VNet_Node*, unsigned, eVNet_NodeRole) override {}
-    void outPreDelete(VNet_Node*, unsigned, eVNet_NodeRole) override {}
-    bool outPreUpdate(VNet_Node*, unsigned, eVNet_NodeRole) override { return true; }
-    bool outPreUpdateItem(VNet_Node*, unsigned, eVNet_NodeRole, VNet_Replicator*) override { return true; }
-    void outUpdated(VNet_Node*, unsigned, eVNet_NodeRole, unsigned, unsigned, unsigned) override {}
-    bool inPreUpdate(VNet_Node*, unsigned, eVNet_NodeRole) override { return true; }
-    bool inPreUpdateItem(VNet_Node*, unsigned, eVNet_NodeRole, VNet_Replicator*, unsigned) override { return true; }
     void inUpdated(VNet_Node*, unsigned, eVNet_NodeRole, unsigned, unsigned eventBits, unsigned) override
     {
         if (eventBits) updates.push_back(eventBits);

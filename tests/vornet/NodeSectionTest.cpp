@@ -10,6 +10,7 @@
 
 #include "BitStringSupport.h"
 #include "ControlSupport.h"
+#include "ListeningReplicator.h"
 #include "vornet/src/vornet_node_private.h"
 #include "vornet/vornet_node.h"
 #include "vornet/vornet_replicator_bool.h"
@@ -207,28 +208,14 @@ VNet_ReplicatorSetup readerSetup(0x01, VNET_RULE_AUTHORITY_TO_PROXY);
 
 // An advanced replicator that reads a fixed number of bits of its data,
 // whatever the item holds.
-class Reader : public VNet_ReplicatorAdvanced {
+class Reader : public ListeningReplicator {
 public:
-    explicit Reader(unsigned bits) : VNet_ReplicatorAdvanced(&readerSetup), m_bits(bits)
-    {
-        m_flags |= VNET_REPLICATOR_INITIALIZED;
-    }
-    void* peekData() override { return nullptr; }
-    void clearPeekData() override {}
-    void Process(eVNet_NodeRole, unsigned) override {}
-    void onPreSendData(unsigned, eVNet_NodeRole, unsigned*) override {}
+    explicit Reader(unsigned bits) : ListeningReplicator(&readerSetup), m_bits(bits) {}
     void onDataReceived(unsigned, eVNet_NodeRole, VNet_BitStream& stream, bool, unsigned) override
     {
         stream.skipBits(m_bits);
         ++received;
     }
-    void onDataAcked(unsigned, unsigned, VNet_BitStream*) override {}
-    void onDataLost(unsigned, unsigned, VNet_BitStream*) override {}
-    void onPacketReceived(unsigned) override {}
-    void onConnectionAdded(unsigned, eVNet_NodeRole) override {}
-    void onConnectionRemoved(unsigned, eVNet_NodeRole) override {}
-    void onLocalRoleChanged(eVNet_NodeRole, eVNet_NodeRole) override {}
-    void onRemoteRoleChanged(unsigned, eVNet_NodeRole, eVNet_NodeRole) override {}
     int received = 0;
 
 private:

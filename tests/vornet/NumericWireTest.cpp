@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "PassingInterceptor.h"
 #include "WireSupport.h"
 #include "vornet/vornet_replicator_interpolate.h"
 #include "vornet/vornet_replicator_numeric.h"
@@ -171,7 +172,7 @@ struct Panel {
 };
 
 // Peeks at every item it is asked about and stores it or not as told.
-class PeekingInterceptor : public VNet_NodeReplicationInterceptor {
+class PeekingInterceptor : public PassingInterceptor {
 public:
     bool store = true;
     // The replicators of the watched proxy.
@@ -180,12 +181,6 @@ public:
     std::vector<int> peekedNumbers;
     std::vector<float> peekedSmooth;
 
-    void outPreAnnounce(VNet_Node*, unsigned, eVNet_NodeRole) override {}
-    void outPreDelete(VNet_Node*, unsigned, eVNet_NodeRole) override {}
-    bool outPreUpdate(VNet_Node*, unsigned, eVNet_NodeRole) override { return true; }
-    bool outPreUpdateItem(VNet_Node*, unsigned, eVNet_NodeRole, VNet_Replicator*) override { return true; }
-    void outUpdated(VNet_Node*, unsigned, eVNet_NodeRole, unsigned, unsigned, unsigned) override {}
-    bool inPreUpdate(VNet_Node*, unsigned, eVNet_NodeRole) override { return true; }
     bool inPreUpdateItem(VNet_Node*, unsigned, eVNet_NodeRole, VNet_Replicator* replicator, unsigned) override
     {
         void* peeked = replicator->peekData();
@@ -199,7 +194,6 @@ public:
         }
         return store;
     }
-    void inUpdated(VNet_Node*, unsigned, eVNet_NodeRole, unsigned, unsigned, unsigned) override {}
 };
 
 class PanelWire : public WireFixture<Panel> {
