@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "FileLinkFixture.h"
 #include "FileTransferSupport.h"
 #include "ListeningReplicator.h"
 #include "NodeSupport.h"
@@ -162,25 +163,13 @@ const Path kUdpWideIds{"UdpWideIds", true, 15};
 // with a stepped clock or over UDP with the real one. The Talkers' ids
 // have the width the path asks for: nodes registered and dropped before
 // them take the ids below.
-class LimitFixture : public LibraryFixture {
+class LimitFixture : public FileLinkFixture<TalkControl> {
 protected:
     void start(const Path& path)
     {
-        server = std::make_unique<TalkControl>();
-        client = std::make_unique<TalkControl>();
-        VNet_Address address;
-        if (path.udp) {
-            const unsigned short port = openOnAnyUdpPort(*server);
-            ASSERT_NE(port, 0);
-            ASSERT_NE(openOnAnyUdpPort(*client), 0);
-            address = transport_test::loopback(port);
-            server->VNet_setUpstreamLimit(100000, 100000);
-        } else {
-            clock = std::make_unique<TestClock>();
-            ASSERT_TRUE(server->VNet_initSockets(false, 0, 2, 0));
-            ASSERT_TRUE(client->VNet_initSockets(false, 0, 1, 0));
-            address = transport_test::localPort(2);
-        }
+        openSockets(path.udp);
+        if (HasFatalFailure()) return;
+        if (path.udp) server->VNet_setUpstreamLimit(100000, 100000);
         takeIdsBelow(path.idBits);
         talker = std::make_unique<Talker>();
         other = std::make_unique<Talker>();
@@ -188,10 +177,8 @@ protected:
         ASSERT_TRUE(other->node.registerNodeDynamic(server->talkerClass, server.get()));
         ASSERT_EQ(significantBits(talker->node.getNetworkID()), path.idBits);
         ASSERT_EQ(significantBits(other->node.getNetworkID()), path.idBits);
-        clientSide = client->VNet_Connect(address, nullptr);
-        ASSERT_TRUE(run([&] { return client->find("result") && server->count("established") == 1; }));
-        serverSide = server->find("established")->id;
-        ASSERT_TRUE(client->VNet_requestVornMode(clientSide, 1));
+        connect();
+        if (HasFatalFailure()) return;
         if (path.udp) client->VNet_requestDownstreamLimit(clientSide, 100, 1000);
         ASSERT_TRUE(run([&] { return client->talkers.size() == 2; }));
         sender = std::make_unique<FileEndpoint>(talker->node, outbox.path());
@@ -231,26 +218,6 @@ protected:
         return it == client->talkers.end() || it->second->node.getRelevantConnectionCount() == 0;
     }
 
-    // Steps both sides (5 ms apart on the stepped clock, 1 ms on the real
-    // one) until the condition holds; false when it never did.
-    template <typename Condition>
-    bool run(Condition done, int limit = 40000)
-    {
-        for (int step = 0; step < limit; ++step) {
-            if (done()) return true;
-            client->step();
-            server->step();
-            if (sender) sender->poll();
-            if (receiver) receiver->poll();
-            if (clock) {
-                clock->advance(5);
-            } else {
-                Vornet::Sleep(1);
-            }
-        }
-        return done();
-    }
-
     // The other Talker's deletion, and then the sending one's, reach the
     // client.
     void expectDeletionsReachTheClient()
@@ -285,17 +252,8 @@ protected:
         return true;
     }
 
-    TempFolder outbox;
-    TempFolder inbox;
-    std::unique_ptr<TestClock> clock;
-    std::unique_ptr<TalkControl> server;
-    std::unique_ptr<TalkControl> client;
     std::unique_ptr<Talker> talker;
     std::unique_ptr<Talker> other;
-    std::unique_ptr<FileEndpoint> sender;
-    std::unique_ptr<FileEndpoint> receiver;
-    unsigned clientSide = 0;
-    unsigned serverSide = 0;
     int offers = 0;
     std::map<std::string, unsigned> offered;
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FileLinkFixture.h"
 #include "FileTransferSupport.h"
 #include "NodeSupport.h"
 #include "vornet/src/vornet_file_messages.h"
@@ -27,7 +28,7 @@ namespace FileMessages = Vornet_Private::FileMessages;
 // A server whose object's node sends files to its proxy on the client, over
 // in-process sockets with a stepped clock or over UDP on 127.0.0.1 with the
 // real one.
-class FileTransfers : public LibraryFixture {
+class FileTransfers : public FileLinkFixture<NodeControl> {
 protected:
     void TearDown() override
     {
@@ -43,26 +44,12 @@ protected:
 
     void start(bool udp)
     {
-        server = std::make_unique<NodeControl>();
-        client = std::make_unique<NodeControl>();
-        VNet_Address address;
-        if (udp) {
-            const unsigned short port = openOnAnyUdpPort(*server);
-            ASSERT_NE(port, 0);
-            ASSERT_NE(openOnAnyUdpPort(*client), 0);
-            address = transport_test::loopback(port);
-        } else {
-            clock = std::make_unique<TestClock>();
-            ASSERT_TRUE(server->VNet_initSockets(false, 0, 2, 0));
-            ASSERT_TRUE(client->VNet_initSockets(false, 0, 1, 0));
-            address = transport_test::localPort(2);
-        }
+        openSockets(udp);
+        if (HasFatalFailure()) return;
         thing = std::make_unique<Thing>();
         ASSERT_TRUE(thing->node.registerNodeDynamic(server->thingClass, server.get()));
-        clientSide = client->VNet_Connect(address, nullptr);
-        ASSERT_TRUE(run([&] { return client->find("result") && server->count("established") == 1; }));
-        serverSide = server->find("established")->id;
-        ASSERT_TRUE(client->VNet_requestVornMode(clientSide, 1));
+        connect();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(run([&] { return client->proxies.size() == 1; }));
         sender = std::make_unique<FileEndpoint>(thing->node, outbox.path());
         receiver = std::make_unique<FileEndpoint>(proxy(), inbox.path());
@@ -76,26 +63,6 @@ protected:
             control->VNet_simulateLoss(0, 0.2f);
             control->VNet_simulateLag(0, 20);
         }
-    }
-
-    // Steps both sides (5 ms apart on the stepped clock, 1 ms on the real
-    // one) until the condition holds; false when it never did.
-    template <typename Condition>
-    bool run(Condition done, int limit = 40000)
-    {
-        for (int step = 0; step < limit; ++step) {
-            if (done()) return true;
-            client->step();
-            server->step();
-            if (sender && pollSender) sender->poll();
-            if (receiver) receiver->poll();
-            if (clock) {
-                clock->advance(5);
-            } else {
-                Vornet::Sleep(1);
-            }
-        }
-        return done();
     }
 
     // Writes a file of the given size into the outbox and offers it.
@@ -128,17 +95,7 @@ protected:
         ASSERT_TRUE(VNet_Node_Private::of(&thing->node)->queueFileMessage(serverState(), kind, payload));
     }
 
-    TempFolder outbox;
-    TempFolder inbox;
-    std::unique_ptr<TestClock> clock;
-    std::unique_ptr<NodeControl> server;
-    std::unique_ptr<NodeControl> client;
     std::unique_ptr<Thing> thing;
-    std::unique_ptr<FileEndpoint> sender;
-    std::unique_ptr<FileEndpoint> receiver;
-    unsigned clientSide = 0;
-    unsigned serverSide = 0;
-    bool pollSender = true;
 };
 
 // Log lines so far that contain the text.
