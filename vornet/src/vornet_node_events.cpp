@@ -149,8 +149,9 @@ bool VNet_Node_Private::fitsOnePacket(const char* call, uint32_t connectionId, e
     const unsigned bits = payload->getBitCount();
     const unsigned largest = largestItemBits(connectionId, kind, mode);
     if (bits <= largest) return true;
-    log(LogError, nullptr, "%s: event of %u bits cannot fit one packet to connection %d (at most %u bits) - not sent",
-        call, bits, int(connectionId), largest);
+    log(LogError, call,
+        "VNet_Node::%s(): event of %u bits cannot fit one packet to connection %d (at most %u bits) - not sent", call,
+        bits, int(connectionId), largest);
     return false;
 }
 
@@ -225,7 +226,7 @@ bool VNet_Node_Private::sendEventDirect(int32_t mode, VNet_BitStream* stream, ui
     } else if (mode < 0 || mode > 2) {
         log(LogError, nullptr, "VNet_Node::sendEventDirect(): invalid eventmode: %d", int(mode));
     } else {
-        accepted = fitsOnePacket("VNet_Node::sendEventDirect()", connectionId, eVNet_EventUser, mode, stream);
+        accepted = fitsOnePacket("sendEventDirect", connectionId, eVNet_EventUser, mode, stream);
     }
     if (!accepted) {
         destroyStream(stream);

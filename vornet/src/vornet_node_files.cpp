@@ -75,7 +75,7 @@ NodeFileTransfer* VNet_Node_Private::findTransfer(const NodeConnState* state, ui
 
 bool VNet_Node_Private::queueFileMessage(NodeConnState* state, eVNet_Event kind, VNet_BitStream* stream)
 {
-    if (stream && !fitsOnePacket("VNet_Node: file message", state->connectionId, kind, eVNet_ReliableOrdered,
+    if (stream && !fitsOnePacket("queueFileMessage", state->connectionId, kind, eVNet_ReliableOrdered,
                                  stream)) {
         destroyStream(stream);
         return false;
@@ -143,7 +143,7 @@ uint32_t VNet_Node_Private::sendFile(const char* path, const char* name, uint32_
     // bits than a user event's.
     VNet_BitStream probe(64);
     FileMessages::writeOffer(probe, transfer->name(), transfer->size(), id, userData);
-    if (!fitsOnePacket("VNet_Node::sendFile()", connectionId, eVNet_EventFileIncoming, eVNet_ReliableOrdered, &probe)) {
+    if (!fitsOnePacket("sendFile", connectionId, eVNet_EventFileIncoming, eVNet_ReliableOrdered, &probe)) {
         delete transfer;
         return 0;
     }

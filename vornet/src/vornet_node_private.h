@@ -376,7 +376,8 @@ public:
     unsigned largestItemBits(uint32_t connectionId, eVNet_Event kind, int32_t mode) const;
     // Whether the payload, queued as an item of that kind and mode, goes to
     // the connection in a packet of its own: what would wait there for
-    // ever is refused, and the log says so on behalf of the call named.
+    // ever is refused, and the log says so on behalf of the call named
+    // (its name alone, say "sendFile").
     // The kind and mode are those the item is queued with.
     bool fitsOnePacket(const char* call, uint32_t connectionId, eVNet_Event kind, int32_t mode,
                        const VNet_BitStream* payload);
