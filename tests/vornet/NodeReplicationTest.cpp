@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NodeSupport.h"
+#include "PassingInterceptor.h"
 #include "platform/UdpSocket.h"
 #include "vornet/src/vornet_connection.h"
 #include "vornet/src/vornet_control_private.h"
@@ -764,9 +765,42 @@ bool sameBytes(const T (&a)[N], const T (&b)[N])
     return std::memcmp(a, b, sizeof a) == 0;
 }
 
+// Watches, on the server, what goes of the two nodes until the large block
+// goes: how many entries of each were written before it, and which busy
+// value was written last. Counted in packets rather than in steps, since a
+// loaded machine stretches the real time between packets (the sender waits
+// for its window whenever the measured trips grow).
+class RoomWatch : public PassingInterceptor {
+public:
+    RoomWatch(const SeldomBlock& seldom, const BusyBlock& busy) : m_seldom(seldom), m_busy(busy) {}
+    void outUpdated(VNet_Node* node, unsigned, eVNet_NodeRole, unsigned replicatorBits, unsigned, unsigned) override
+    {
+        if (blockWent()) return;
+        if (node == &m_busy.node) {
+            ++busyEntriesBefore;
+            m_lastBusy = m_busy.block[0];
+        } else if (replicatorBits >= 8 * sizeof m_seldom.block) {
+            busyWithBlock = m_lastBusy;
+        } else {
+            ++seldomEntriesBefore;
+        }
+    }
+    bool blockWent() const { return busyWithBlock >= 0; }
+
+    int seldomEntriesBefore = 0;
+    int busyEntriesBefore = 0;
+    // The busy value written last before the block, once the block went.
+    int busyWithBlock = -1;
+
+private:
+    const SeldomBlock& m_seldom;
+    const BusyBlock& m_busy;
+    int m_lastBusy = -1;
+};
+
 // The large block is kept back for room at first, while the number beside
-// it keeps going; it still arrives within a bounded time, and the busier
-// node keeps up meanwhile.
+// it keeps going; it leads the next packet, and the busier node keeps up
+// meanwhile: it is in every packet until then.
 TEST_F(UdpRoom, AValueKeptBackForRoomArrivesHoweverBusyItsNodeAndTheNodesBesideIt)
 {
     SeldomBlock seldom;
@@ -787,6 +821,9 @@ TEST_F(UdpRoom, AValueKeptBackForRoomArrivesHoweverBusyItsNodeAndTheNodesBesideI
     };
     ASSERT_TRUE(runUntil([&] { return proxyOf(seldomProxies, seldom) && proxyOf(busyProxies, busy); }));
 
+    RoomWatch watch(seldom, busy);
+    seldom.node.setReplicationInterceptor(&watch);
+    busy.node.setReplicationInterceptor(&watch);
     const auto changeBoth = [&](int step) {
         seldom.count = step;
         std::memset(busy.block, step & 0xFF, sizeof busy.block);
@@ -795,16 +832,21 @@ TEST_F(UdpRoom, AValueKeptBackForRoomArrivesHoweverBusyItsNodeAndTheNodesBesideI
     const int arrived = stepsUntil(changeBoth, [&] { return sameBytes(proxyOf(seldomProxies, seldom)->block, seldom.block); },
                                    8000);
     EXPECT_GE(arrived, 1) << LogLines::all();
-    EXPECT_LE(arrived, 200);
-    // Meanwhile the busier node went on: its proxy holds the value of one
-    // of the last steps (a packet goes about every 16 steps at 60 a second).
-    const int busyBehind = (arrived - proxyOf(busyProxies, busy)->block[0]) & 0xFF;
-    EXPECT_LE(busyBehind, 64);
+    EXPECT_TRUE(watch.blockWent());
+    EXPECT_EQ(watch.seldomEntriesBefore, 1);
+    EXPECT_GE(watch.busyEntriesBefore, watch.seldomEntriesBefore);
+    // The packets before the block's came first, so the busy proxy holds
+    // what went last before it, or a later value.
+    const int busyAhead = (proxyOf(busyProxies, busy)->block[0] - watch.busyWithBlock) & 0xFF;
+    EXPECT_LT(busyAhead, 128) << "proxy " << int(proxyOf(busyProxies, busy)->block[0]) << ", last sent before the block "
+                              << watch.busyWithBlock;
     // Once the values rest, both nodes catch up.
     EXPECT_TRUE(runUntil([&] {
         return sameBytes(proxyOf(busyProxies, busy)->block, busy.block) && proxyOf(seldomProxies, seldom)->count == seldom.count;
     }, 2000));
     EXPECT_EQ(client->find("closed"), nullptr);
+    seldom.node.setReplicationInterceptor(nullptr);
+    busy.node.setReplicationInterceptor(nullptr);
 }
 
 // A node whose values change at every step sends an ordered event three
