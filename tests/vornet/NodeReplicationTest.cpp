@@ -772,14 +772,14 @@ bool sameBytes(const T (&a)[N], const T (&b)[N])
 // for its window whenever the measured trips grow).
 class RoomWatch : public PassingInterceptor {
 public:
-    RoomWatch(const SeldomBlock& seldom, const BusyBlock& busy) : m_seldom(seldom), m_busy(busy) {}
+    explicit RoomWatch(const BusyBlock& busy) : m_busy(busy) {}
     void outUpdated(VNet_Node* node, unsigned, eVNet_NodeRole, unsigned replicatorBits, unsigned, unsigned) override
     {
         if (blockWent()) return;
         if (node == &m_busy.node) {
             ++busyEntriesBefore;
             m_lastBusy = m_busy.block[0];
-        } else if (replicatorBits >= 8 * sizeof m_seldom.block) {
+        } else if (replicatorBits >= 8 * sizeof SeldomBlock::block) {
             busyWithBlock = m_lastBusy;
         } else {
             ++seldomEntriesBefore;
@@ -793,7 +793,6 @@ public:
     int busyWithBlock = -1;
 
 private:
-    const SeldomBlock& m_seldom;
     const BusyBlock& m_busy;
     int m_lastBusy = -1;
 };
@@ -821,7 +820,7 @@ TEST_F(UdpRoom, AValueKeptBackForRoomArrivesHoweverBusyItsNodeAndTheNodesBesideI
     };
     ASSERT_TRUE(runUntil([&] { return proxyOf(seldomProxies, seldom) && proxyOf(busyProxies, busy); }));
 
-    RoomWatch watch(seldom, busy);
+    RoomWatch watch(busy);
     seldom.node.setReplicationInterceptor(&watch);
     busy.node.setReplicationInterceptor(&watch);
     const auto changeBoth = [&](int step) {
