@@ -8,6 +8,7 @@
 #include "vornet_assert.h"
 #include "vornet_log.h"
 #include "vornet_memory.h"
+#include "vornet_stream_refusal.h"
 #include "vornet_tls.h"
 
 using namespace Vornet_Private;
@@ -240,7 +241,10 @@ VNet_BitStream* VNet_BitStream::Duplicate() const
 bool VNet_BitStream::checkSize(unsigned int bits)
 {
     if (m_bitcount + bits + growthMargin <= m_size * 8u) return true;
-    if (uint64_t{m_bitcount} + bits > maxStreamBytes * 8u) return refuseItem(getBitCount(), bits);
+    if (uint64_t{m_bitcount} + bits > maxStreamBytes * 8u) {
+        m_bsflags |= kStreamRefusedFlag;
+        return refuseItem(getBitCount(), bits);
+    }
     // The checking build's margin is only slack: at the largest size an item
     // that fits goes in without it.
     if (m_size < maxStreamBytes) grow(bits);
