@@ -1082,9 +1082,10 @@ void VNet_Replicate_Movement<T, N>::sendInput()
     auto* stream = new VNet_BitStream(64);
     Vornet_Private::InputEntry* entry = stream ? m_priv->writeInputPacket(*stream, bits()) : nullptr;
     if (!entry) {
-        delete stream;
+        // The entry's own failures are logged where they happen.
         if (!stream)
             Vornet_Private::logMessage(Vornet_Private::LogError, "VNet_Replicate_Movement::updateInput(): out of memory");
+        delete stream;
         return;
     }
     sendData(eVNet_UnreliableNotify, stream, entry->time);
