@@ -579,12 +579,13 @@ TEST(BitStreamGrowth, GrowsToTheSixteenBitLimitAndNoFurther)
     stream.addInt(0xA5, 8);
     stream.restoreReadState(last);
     EXPECT_EQ(stream.getInt(8), 0xA5u);
-    EXPECT_EXIT(
-        {
-            std::vector<char> more(6000, 1);
-            stream.addBuffer(more.data(), 6000);
-        },
-        testing::ExitedWithCode(1), "");
+    // Past 65535 bytes the item is refused and the stream stays as it was.
+    const VNet_BitStream before(stream);
+    std::vector<char> more(6000, 1);
+    EXPECT_FALSE(stream.addBuffer(more.data(), 6000));
+    EXPECT_TRUE(stream.isEqual(before));
+    stream.restoreReadState(last);
+    EXPECT_EQ(stream.getInt(8), 0xA5u);
 }
 
 TEST(BitStreamCopies, CopyAssignAndDuplicateKeepBitsAndPositions)
@@ -682,6 +683,120 @@ TEST_F(BitStreamLog, DeletingALockedStreamIsReportedByTheCheckingBuild)
     stream->setFlag(VNET_BS_LOCKED_FLAG, true);
     delete stream;
     EXPECT_EQ(logLines.size(), checking ? 1u : 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The largest stream: 65535 bytes, the width of its size. Item sizes in bits
+// as the format gives them: release, then with the checking build's tags (a
+// 3-bit type, and a 16-bit size for all but bools and strings; a float's
+// sign is a tagged bool, a string's length a tagged 9-bit int).
+
+constexpr unsigned kLargestBits = 65535u * 8;
+
+VNet_BitStream::BitPos bitPosition(unsigned bits)
+{
+    return {static_cast<uint16_t>(bits % 8), static_cast<uint16_t>(bits / 8)};
+}
+
+char bufferBytes[] = {1, 2, 3, 4, 5};
+
+struct LimitCase {
+    const char* name;
+    unsigned releaseBits;
+    unsigned taggedBits;
+    std::function<bool(VNet_BitStream&)> write;
+    std::function<void(VNet_BitStream&)> readAndCheck;
+};
+
+VNet_BitStream nested()
+{
+    VNet_BitStream inner;
+    inner.addInt(0x1ABC, 13);
+    return inner;
+}
+
+const LimitCase limitCases[] = {
+    {"addInt", 32, 3 + 16 + 32, [](VNet_BitStream& s) { return s.addInt(0xDEADBEEF, 32); },
+     [](VNet_BitStream& s) { EXPECT_EQ(s.getInt(32), 0xDEADBEEFu); }},
+    {"addSignedInt", 32, 3 + 16 + 32, [](VNet_BitStream& s) { return s.addSignedInt(-77, 31); },
+     [](VNet_BitStream& s) { EXPECT_EQ(s.getSignedInt(31), -77); }},
+    {"addBool", 1, 3 + 1, [](VNet_BitStream& s) { return s.addBool(true); },
+     [](VNet_BitStream& s) { EXPECT_TRUE(s.getBool()); }},
+    {"addFloat", 1 + 23 + 8, 3 + 16 + 3 + 1 + 23 + 8, [](VNet_BitStream& s) { return s.addFloat(-2.5f, 23); },
+     [](VNet_BitStream& s) { EXPECT_EQ(s.getFloat(23), -2.5f); }},
+    {"addString", 9 + 3 * 8, 3 + 3 + 16 + 9 + 3 * 8, [](VNet_BitStream& s) { return s.addString("abc"); },
+     [](VNet_BitStream& s) { EXPECT_STREQ(s.getStringStatic(), "abc"); }},
+    {"addStringW", 9 + 2 * 16, 3 + 3 + 16 + 9 + 2 * 16, [](VNet_BitStream& s) { return s.addStringW(L"ab"); },
+     [](VNet_BitStream& s) { EXPECT_STREQ(s.getStringWStatic(), L"ab"); }},
+    {"addBuffer", 5 * 8, 3 + 16 + 5 * 8, [](VNet_BitStream& s) { return s.addBuffer(bufferBytes, 5); },
+     [](VNet_BitStream& s) {
+         char out[5] = {};
+         EXPECT_EQ(s.getBuffer(out, 5), 5);
+         EXPECT_EQ(std::memcmp(out, bufferBytes, 5), 0);
+     }},
+    {"addBitStream", 13, 3 + 16 + 13,
+     [](VNet_BitStream& s) {
+         VNet_BitStream inner = nested();
+         return s.addBitStream(&inner);
+     },
+     [](VNet_BitStream& s) { EXPECT_EQ(s.getInt(13), 0x1ABCu); }},
+};
+
+class StreamLimit : public testing::TestWithParam<LimitCase> {
+protected:
+    void SetUp() override { logLines.clear(); }
+    Vornet library{captureLog};
+};
+
+// One bit short of room, the item is refused whole: no tag or part of it
+// stays, the call says false and the log says why. With exactly its room
+// left, the same item goes in and ends the stream at its largest size.
+TEST_P(StreamLimit, AnItemPastTheLargestSizeIsRefusedWholeAndOneThatFitsGoesIn)
+{
+    const LimitCase& c = GetParam();
+    const unsigned bits = checking ? c.taggedBits : c.releaseBits;
+    VNet_BitStream stream(65535);
+    stream.restoreWriteState(bitPosition(kLargestBits - bits + 1));
+    const VNet_BitStream before(stream);
+    EXPECT_FALSE(c.write(stream));
+    EXPECT_EQ(stream.getBitCount(), kLargestBits - bits + 1);
+    EXPECT_TRUE(stream.isEqual(before));
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_EQ(logLines[0].rfind("! ERROR: VNet_BitStream::check_size(): stream full: ", 0), 0u) << logLines[0];
+
+    stream.restoreWriteState(bitPosition(kLargestBits - bits));
+    ASSERT_TRUE(c.write(stream));
+    EXPECT_EQ(stream.getBitCount(), kLargestBits);
+    stream.restoreReadState(bitPosition(kLargestBits - bits));
+    c.readAndCheck(stream);
+    EXPECT_EQ(stream.getBitCount(), kLargestBits);
+    EXPECT_EQ(logLines.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWritingCall, StreamLimit, testing::ValuesIn(limitCases),
+                         [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+// An application that writes far more than a stream holds: the items that
+// fit go in and read back, every later one is refused, and the process goes
+// on with a stream that is whole up to its last accepted item.
+TEST_F(BitStreamLog, ThirtyThousandIntsFillTheStreamAndTheRestAreRefused)
+{
+    VNet_BitStream stream;
+    unsigned accepted = 0;
+    bool refusedBefore = false;
+    for (unsigned i = 0; i < 30000; ++i) {
+        const bool added = stream.addInt(i * 2654435761u, 32);
+        EXPECT_FALSE(added && refusedBefore) << "item " << i << " went in after a refusal";
+        refusedBefore = refusedBefore || !added;
+        accepted += added;
+    }
+    const unsigned item = checking ? 3 + 16 + 32 : 32;
+    EXPECT_EQ(accepted, kLargestBits / item);
+    EXPECT_EQ(stream.getBitCount(), accepted * item);
+    for (unsigned i = 0; i < accepted; ++i) ASSERT_EQ(stream.getInt(32), i * 2654435761u) << "item " << i;
+    EXPECT_EQ(stream.getInt(32), 0u);
+    EXPECT_FALSE(logLines.empty());
+    EXPECT_NE(logLines[0].find("VNet_BitStream::check_size(): stream full"), std::string::npos);
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ public:
     // A request carrying this value is not answered.
     uint32_t refuseValue = 0;
     uint32_t replyOffset = 0;
+    // The reply is written past the largest stream.
+    bool overfullReply = false;
     std::vector<Seen> requests;
     std::vector<Seen> answers;
 
@@ -53,6 +55,7 @@ public:
         requests.push_back(seen(requester, request));
         const Seen last = requests.back();
         if (replyOffset) reply->addInt(last.value + replyOffset, 32);
+        for (int i = 0; overfullReply && i < 30000; ++i) reply->addInt(0xC0FFEE, 32);
         return answer && !(last.hasValue && last.value == refuseValue);
     }
     void onDiscoverAnswer(const VNet_Address& answerer, VNet_BitStream* stream) override
@@ -176,6 +179,42 @@ TEST_F(Discovery, AnswerNamesTheAddressToConnectTo)
         ASSERT_NE(client.VNet_Connect(found, nullptr), 0u);
         EXPECT_TRUE(runUntil([&] { return server.count("established") == 1; }));
     }
+}
+
+// A request or reply written past the largest stream (thirty thousand
+// 32-bit ints) is not sent without its data: the call fails, or no answer
+// goes, and discovery goes on.
+TEST_F(Discovery, OverfullRequestOrReplyIsNotSentInPart)
+{
+    DiscoveryControl& server = addControl();
+    DiscoveryControl& client = addControl();
+    ASSERT_TRUE(server.VNet_setDiscoverListener(eVNet_DiscoverEnable, discoverPort));
+    auto* overfull = new VNet_BitStream;
+    for (int i = 0; i < 30000; ++i) overfull->addInt(0xC0FFEE, 32);
+    LogLines::clear();
+    EXPECT_FALSE(client.VNet_Discover(target(), overfull));
+    EXPECT_TRUE(LogLines::contains("VNet_Discover(): request too large - not sent")) << LogLines::all();
+
+    server.overfullReply = true;
+    ASSERT_TRUE(client.VNet_Discover(target(), valueStream(7)));
+    ASSERT_TRUE(runUntil([&] { return !server.requests.empty(); }));
+    for (int ms = 0; ms < 100; ++ms) {
+        stepAll();
+        Vornet::Sleep(1);
+    }
+    ASSERT_EQ(server.requests.size(), 1u) << "the overfull request never went";
+    EXPECT_EQ(server.requests[0].value, 7u);
+    EXPECT_TRUE(client.answers.empty());
+    // Too large for the packet's stream, or only for the datagram.
+    EXPECT_TRUE(LogLines::contains("handleBroadcast(): reply too large - not sent") ||
+                LogLines::contains("handleBroadcast(): failed sending reply"))
+        << LogLines::all();
+
+    server.overfullReply = false;
+    server.replyOffset = 100;
+    ASSERT_TRUE(client.VNet_Discover(target(), valueStream(8)));
+    ASSERT_TRUE(runUntil([&] { return !client.answers.empty(); }));
+    EXPECT_EQ(client.answers[0].value, 108u);
 }
 
 // Listeners under ids 1 and 2 share the port; each answers only requests

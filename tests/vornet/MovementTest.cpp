@@ -516,6 +516,27 @@ TEST_F(OwnerInputStream, HandedInTwiceIsRefusedAndStaysValid)
     EXPECT_EQ(pair.heard.inputValues.back(), 124);
 }
 
+// An input as large as a stream holds (thirty thousand ints written into
+// it): no input packet is written with it in part, the log says why, and
+// the next input goes as any other.
+TEST_F(OwnerInputStream, InputPastWhatThePacketHoldsIsNotSentInPart)
+{
+    InputPair<int> pair;
+    const int position = 3;
+    auto* huge = new VNet_BitStream;
+    for (int i = 0; i < 30000; ++i) huge->addInt(0xC0FFEE, 32);
+    pair.owner.updateInput(&position, huge);
+    VNet_BitStream packet;
+    EXPECT_EQ(pair.send(packet), nullptr);
+    EXPECT_TRUE(control_test::LogLines::contains("VNet_Replicate_Movement::updateInput(): input too large - not sent"))
+        << control_test::LogLines::all();
+    pair.owner.updateInput(&position, inputOf(124));
+    VNet_BitStream next;
+    ASSERT_NE(pair.send(next), nullptr);
+    ASSERT_TRUE(pair.receive(next));
+    EXPECT_EQ(pair.heard.inputValues, (std::vector<int>{124}));
+}
+
 // ---------------------------------------------------------------------------
 // Dead reckoning between an authority and a proxy
 

@@ -8,6 +8,7 @@
 #include "vornet_assert.h"
 #include "vornet_log.h"
 #include "vornet_memory.h"
+#include "vornet_stream_refusal.h"
 #include "vornet_tls.h"
 
 using namespace Vornet_Private;
@@ -49,6 +50,16 @@ constexpr unsigned doublingLimit = 1024;
 constexpr unsigned linearGrowth = 64;
 constexpr unsigned shortHeaderLimit = 16;
 constexpr unsigned serialisableBytes = 4096;
+
+// Always false: the refusal of an item that does not fit the largest stream.
+[[gnu::noinline, gnu::cold]] bool refuseItem(unsigned written, unsigned bits)
+{
+    logMessage(LogError,
+               "VNet_BitStream::check_size(): stream full: %u bits written, an item of %u bits would pass %u bytes"
+               " - refused",
+               written, bits, maxStreamBytes);
+    return false;
+}
 
 unsigned clampBits(unsigned bits, unsigned maximum)
 {
@@ -223,9 +234,20 @@ VNet_BitStream* VNet_BitStream::Duplicate() const
 // ---------------------------------------------------------------------------
 // Raw bits and tags
 
+// Room for an item of bits bits, its tag included. Sizes and positions are
+// 16-bit: an item that would take the stream past 65535 bytes is refused
+// before any of its bits are written, so the stream keeps exactly what it
+// held and a writer that goes on finds no half item in it.
 bool VNet_BitStream::checkSize(unsigned int bits)
 {
-    if (m_bitcount + bits + growthMargin > m_size * 8u) grow(bits);
+    if (m_bitcount + bits + growthMargin <= m_size * 8u) return true;
+    if (uint64_t{m_bitcount} + bits > maxStreamBytes * 8u) {
+        m_bsflags |= kStreamRefusedFlag;
+        return refuseItem(getBitCount(), bits);
+    }
+    // The checking build's margin is only slack: at the largest size an item
+    // that fits goes in without it.
+    if (m_size < maxStreamBytes) grow(bits);
     return true;
 }
 
@@ -233,8 +255,6 @@ bool VNet_BitStream::checkSize(unsigned int bits)
 {
     const uint64_t shortfall = uint64_t{getBitCount()} + bits + growthMargin - m_size * 8u;
     const uint64_t need = (shortfall + 7) / 8;
-    // Sizes and positions are 16-bit: a stream cannot grow past 65535 bytes.
-    if (m_size + need > maxStreamBytes) fatalError("VNet_BitStream::check_size(): out of memory");
     uint64_t size;
     if (!m_ar) {
         size = need > firstAllocation ? need : firstAllocation;
@@ -353,7 +373,7 @@ bool VNet_BitStream::FULL_PATH(addInt)(unsigned int value, unsigned char bits)
 {
     if (bits == 0) return false;
     const unsigned count = clampBits(bits, 32);
-    checkSize(sizedTag + count);
+    if (!checkSize(sizedTag + count)) return false;
     writeTag(eTypeUnsignedInt, count, true);
     writeBits(value, count);
     return true;
@@ -363,7 +383,7 @@ bool VNet_BitStream::FULL_PATH(addSignedInt)(int value, unsigned char bits)
 {
     if (bits == 0) return false;
     const unsigned count = clampBits(bits, 31);
-    checkSize(sizedTag + count + 1);
+    if (!checkSize(sizedTag + count + 1)) return false;
     writeTag(eTypeSignedInt, count, true);
     writeBits(signedItem(value, count), count + 1);
     return true;
@@ -371,7 +391,7 @@ bool VNet_BitStream::FULL_PATH(addSignedInt)(int value, unsigned char bits)
 
 bool VNet_BitStream::FULL_PATH(addBool)(bool value)
 {
-    checkSize(unsizedTag + 1);
+    if (!checkSize(unsizedTag + 1)) return false;
     writeTag(eTypeBool, 0, false);
     writeBits(value ? 1 : 0, 1);
     return true;
@@ -381,7 +401,7 @@ bool VNet_BitStream::addFloat(float value, unsigned char mantissaBits)
 {
     const unsigned count = clampBits(mantissaBits, 23);
     const uint32_t bits = std::bit_cast<uint32_t>(value);
-    checkSize(floatFixedBits + count);
+    if (!checkSize(floatFixedBits + count)) return false;
     writeTag(eTypeFloat, count, true);
     writeTag(eTypeBool, 0, false);
     // Sign, mantissa and exponent in stream order, as one write of at most
@@ -397,7 +417,7 @@ bool VNet_BitStream::addString(const char* text)
     if (!text) return false;
     const size_t length = std::strlen(text);
     const unsigned bytes = length > maxStringBytes ? maxStringBytes : static_cast<unsigned>(length);
-    checkSize(stringHeaderBits + bytes * 8);
+    if (!checkSize(stringHeaderBits + bytes * 8)) return false;
     writeTag(eTypeString, 0, false);
     writeTag(eTypeUnsignedInt, stringLengthBits, true);
     writeBits(bytes, stringLengthBits);
@@ -410,7 +430,7 @@ bool VNet_BitStream::addStringW(const wchar_t* text)
     if (!text) return false;
     const size_t length = std::wcslen(text);
     const unsigned units = length > maxStringBytes / 2 ? maxStringBytes / 2 : static_cast<unsigned>(length);
-    checkSize(stringHeaderBits + units * 16);
+    if (!checkSize(stringHeaderBits + units * 16)) return false;
     writeTag(eTypeString, 0, false);
     writeTag(eTypeUnsignedInt, stringLengthBits, true);
     writeBits(units * 2, stringLengthBits);
@@ -426,7 +446,7 @@ bool VNet_BitStream::addStringW(const wchar_t* text)
 bool VNet_BitStream::addBuffer(char* data, unsigned short bytes)
 {
     if (!data || bytes == 0) return false;
-    checkSize(sizedTag + bytes * 8u);
+    if (!checkSize(sizedTag + bytes * 8u)) return false;
     writeTag(eTypeBuffer, bytes, true);
     writeBytes(reinterpret_cast<const unsigned char*>(data), bytes);
     return true;
@@ -437,7 +457,7 @@ bool VNet_BitStream::addBitStream(VNet_BitStream* other, bool)
     if (!other) return false;
     const unsigned bits = other->getBitCount();
     if (bits == 0) return true;
-    checkSize(bits);
+    if (!checkSize(bits)) return false;
     copyBitsFrom(*other, bits);
     return true;
 }

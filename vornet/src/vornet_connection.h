@@ -172,6 +172,7 @@ public:
     uint32_t getId() const { return m_id; }
     void setId(uint32_t id) { m_id = id; }
     const VNet_Address& getPeer() const { return m_peer; }
+    const VNet_Socket* socket() const { return m_socket; }
     ConnectionState getState() const { return m_state; }
     bool isOpener() const { return m_isOpener; }
     int8_t getLevel() const { return m_level; }

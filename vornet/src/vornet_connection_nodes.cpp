@@ -324,7 +324,12 @@ bool VNet_Connection::writeAnnouncement(VNet_Node_Private* node, NodeConnState* 
     if (node->registrationKind != RegisterUnique &&
         (m_control->classDict->getClassFlags(node->classId) & VNET_CLASSFLAG_ANNOUNCEDATA)) {
         (void)VNET_CHECK(node->announceData, "VNET_CLASSFLAG_ANNOUNCEDATA set, but no data found");
-        if (node->announceData) stream->addBitStream(node->announceData);
+        // Data the packet's stream cannot hold leaves the entry out whole,
+        // as data too large for the packet does.
+        if (node->announceData && !stream->addBitStream(node->announceData)) {
+            state->flags &= ~(StateAnnounceWritten | StateHandled);
+            return false;
+        }
     }
     return true;
 }

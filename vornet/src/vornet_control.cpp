@@ -107,8 +107,28 @@ bool VNet_Control_Private::takeSocket(VNet_Socket*& slot, eVNet_AddressType type
     return true;
 }
 
+// A connection sends through the socket it was opened on, and makes its
+// packets from that socket's pool, until it is destroyed.
+bool VNet_Control_Private::socketInUse(const VNet_Socket* socket) const
+{
+    if (!socket) return false;
+    for (auto* node = connectionList.first(); node; node = node->next) {
+        if (node->payload->socket() == socket) return true;
+    }
+    return false;
+}
+
 bool VNet_Control_Private::initSockets(bool useUdp, uint16_t udpPort, uint16_t localPort, uint8_t controlIdSize)
 {
+    // Replacing a socket would free it under its connections: the call is
+    // refused whole, before either socket changes.
+    const bool localBusy = localPort != 0 && socketInUse(localSocket);
+    const bool udpBusy = useUdp && socketInUse(udpSocket);
+    if (localBusy || udpBusy) {
+        controlLog(LogError, "initSockets", "%s in use by open connections: close them first - sockets unchanged",
+                   localBusy ? "SocketLocal" : "SocketUDP");
+        return false;
+    }
     if (localPort != 0 &&
         !takeSocket(localSocket, eVNet_AddressLocal, localPort, controlIdSize, "unable to create localhost socket",
                     "SocketLocal already initialized with a different controlIDsize: port: %d size: %d")) {

@@ -136,8 +136,14 @@ bool VNet_Control_Private::discover(const VNet_Address& target, VNet_BitStream* 
     packet->setMark(VNet_Packet::MarkDiscoverRequest);
     VNet_BitStream& stream = *packet->getStream();
     stream.addBool(request != nullptr);
-    if (request) stream.addBitStream(request);
+    // A request the packet's stream cannot hold is not sent without it.
+    const bool written = !request || stream.addBitStream(request);
     destroyStream(request);
+    if (!written) {
+        controlLog(LogError, function, "request too large - not sent");
+        delete packet;
+        return false;
+    }
     return udpSocket->sendPacket(packet);
 }
 
@@ -187,7 +193,11 @@ void VNet_Control_Private::answerRequest(VNet_Packet* request)
     packet->setDestination(request->getDestination());
     udpSocket->addPacketHeader(packet, 0, request->getDestination().getControlID(), VNet_Socket::FlagDiscoverAnswer);
     packet->getStream()->addInt(request->getDiscoverRequestPort(), 16);
-    if (reply.getBitCount() > 0) packet->getStream()->addBitStream(&reply);
+    if (reply.getBitCount() > 0 && !packet->getStream()->addBitStream(&reply)) {
+        controlLog(LogError, function, "reply too large - not sent");
+        delete packet;
+        return;
+    }
     if (!routePacket(packet)) controlLog(LogError, function, "failed sending reply");
 }
 

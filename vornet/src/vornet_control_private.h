@@ -187,6 +187,7 @@ public:
 
 private:
     void releaseSocket(VNet_Socket*& socket);
+    bool socketInUse(const VNet_Socket* socket) const;
     bool takeSocket(VNet_Socket*& slot, eVNet_AddressType type, uint16_t port, uint8_t controlIdSize,
                     const char* failure, const char* widthConflict);
     void drainSocket(VNet_Socket* socket, bool waitFirst);

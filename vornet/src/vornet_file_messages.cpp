@@ -9,12 +9,10 @@ namespace Vornet_Private {
 
 namespace FileMessages {
 
-void writeOffer(VNet_BitStream& out, const char* name, uint32_t size, uint32_t transferId, VNet_BitStream* userData)
+bool writeOffer(VNet_BitStream& out, const char* name, uint32_t size, uint32_t transferId, VNet_BitStream* userData)
 {
-    out.addString(name);
-    out.addInt(size, 32);
-    out.addInt(transferId, 32);
-    if (userData) out.addBitStream(userData);
+    return out.addString(name) && out.addInt(size, 32) && out.addInt(transferId, 32) &&
+           (!userData || out.addBitStream(userData));
 }
 
 bool readOffer(VNet_BitStream& in, char (&name)[kMaxNameBytes + 1], bool* plainName, uint32_t* size,

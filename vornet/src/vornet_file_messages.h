@@ -16,8 +16,9 @@ constexpr unsigned kMaxNameBytes = 511;
 // The chunk's length field is 16 bits wide.
 constexpr unsigned kMaxChunkBytes = 65535;
 
-// Offer: name, size, transfer id, then the sender's user data.
-void writeOffer(VNet_BitStream& out, const char* name, uint32_t size, uint32_t transferId,
+// Offer: name, size, transfer id, then the sender's user data. False when
+// the stream cannot hold it all.
+bool writeOffer(VNet_BitStream& out, const char* name, uint32_t size, uint32_t transferId,
                 VNet_BitStream* userData);
 // Leaves the stream at the transfer id, where the application reads on.
 // *plainName tells whether the name can be written into the receiver's

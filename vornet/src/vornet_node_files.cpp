@@ -142,8 +142,9 @@ uint32_t VNet_Node_Private::sendFile(const char* path, const char* name, uint32_
     // The offer as it will be queued: its item's kind and mode cost more
     // bits than a user event's.
     VNet_BitStream probe(64);
-    FileMessages::writeOffer(probe, transfer->name(), transfer->size(), id, userData);
-    if (!fitsOnePacket("sendFile", connectionId, eVNet_EventFileIncoming, eVNet_ReliableOrdered, &probe)) {
+    const bool whole = FileMessages::writeOffer(probe, transfer->name(), transfer->size(), id, userData);
+    if (!whole) log(LogError, nullptr, "VNet_Node::sendFile(): offer too large for a stream - not sent");
+    if (!whole || !fitsOnePacket("sendFile", connectionId, eVNet_EventFileIncoming, eVNet_ReliableOrdered, &probe)) {
         delete transfer;
         return 0;
     }
@@ -212,7 +213,10 @@ void VNet_Node_Private::offerFile(NodeConnState* state, NodeFileTransfer* transf
 {
     auto* offer = new VNet_BitStream(64);
     VNet_BitStream* userData = transfer->takeUserData();
-    if (offer) FileMessages::writeOffer(*offer, transfer->name(), transfer->size(), transfer->id(), userData);
+    if (offer && !FileMessages::writeOffer(*offer, transfer->name(), transfer->size(), transfer->id(), userData)) {
+        delete offer;
+        offer = nullptr;
+    }
     destroyStream(userData);
     transfer->markOffered();
     if (!queueFileMessage(state, eVNet_EventFileIncoming, offer)) abortTransfer(state, transfer);

@@ -14,6 +14,7 @@
 #include "vornet_log.h"
 #include "vornet_node_private.h"
 #include "vornet_replicator_skipper.h"
+#include "vornet_stream_refusal.h"
 #include "vornet_tls.h"
 
 using namespace Vornet_Private;
@@ -420,11 +421,14 @@ bool VNet_Node_Private::packReplicators(NodeConnState* state, VNet_BitStream* st
         stream->addBool(send);
         if (send) {
             const unsigned before = stream->getBitCount();
+            stream->setFlag(kStreamRefusedFlag, false);
             static_cast<VNet_ReplicatorBasic*>(r)->packData(stream);
             stream->addBool(true);
+            // Data the stream refused in part is too large for any packet.
+            const bool refused = (stream->getFlags() & kStreamRefusedFlag) != 0;
             // The flags of the replicators after it and the sparse marker
             // must still fit.
-            if (stream->getBitCount() + (replicators_size - i) * boolBits > room.limitBits) {
+            if (refused || stream->getBitCount() + (replicators_size - i) * boolBits > room.limitBits) {
                 stream->restoreWriteState(unsent);
                 stream->addBool(false);
                 send = false;

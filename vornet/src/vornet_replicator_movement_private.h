@@ -617,31 +617,42 @@ public:
     }
 
     // Writes an input packet with the unacknowledged history and appends
-    // the new entry. Null, nothing written, when memory fails.
+    // the new entry. Null, the failure logged, when memory fails, nothing
+    // written then; or when the stream cannot hold the new input, which
+    // stays in the history as an input whose packet was lost.
     InputEntry* writeInputPacket(VNet_BitStream& stream, unsigned char bits)
     {
         auto* entry = new InputEntry;
-        if (!entry) return nullptr;
+        if (!entry) return outOfMemory();
         entry->time = inputTime;
         if (inputStream && hasInput) {
             entry->input = inputStream->Duplicate();
             if (!entry->input || !history.append(entry)) {
                 delete entry->input;
                 delete entry;
-                return nullptr;
+                return outOfMemory();
             }
             entry->input->setFlag(VNET_BS_LOCKED_FLAG, true);
         } else if (!history.append(entry)) {
             delete entry;
-            return nullptr;
+            return outOfMemory();
         }
         writeHistory(stream, entry);
         lastSentInputTime = inputTime;
         writeValues<T, N>(stream, inputPosition, bits);
         entry->noInput = !entry->input;
-        writeInput(stream, entry);
+        if (!writeInput(stream, entry)) {
+            logMessage(LogError, "VNet_Replicate_Movement::updateInput(): input too large - not sent");
+            return nullptr;
+        }
         if (checkingBuild) stream.addBool(true);
         return entry;
+    }
+
+    static InputEntry* outOfMemory()
+    {
+        logMessage(LogError, "VNet_Replicate_Movement::updateInput(): out of memory");
+        return nullptr;
     }
 
     // After the packet went out: the listener sees the input just sent.
@@ -841,10 +852,11 @@ private:
         }
     }
 
-    static void writeInput(VNet_BitStream& stream, const InputEntry* entry)
+    // False when the stream cannot hold the input.
+    static bool writeInput(VNet_BitStream& stream, const InputEntry* entry)
     {
         stream.addBool(!entry->input);
-        if (entry->input) stream.addBitStream(entry->input, false);
+        return !entry->input || stream.addBitStream(entry->input, false);
     }
 
     // An upper bound of an entry's bits, tags included.
@@ -1070,8 +1082,10 @@ void VNet_Replicate_Movement<T, N>::sendInput()
     auto* stream = new VNet_BitStream(64);
     Vornet_Private::InputEntry* entry = stream ? m_priv->writeInputPacket(*stream, bits()) : nullptr;
     if (!entry) {
+        // The entry's own failures are logged where they happen.
+        if (!stream)
+            Vornet_Private::logMessage(Vornet_Private::LogError, "VNet_Replicate_Movement::updateInput(): out of memory");
         delete stream;
-        Vornet_Private::logMessage(Vornet_Private::LogError, "VNet_Replicate_Movement::updateInput(): out of memory");
         return;
     }
     sendData(eVNet_UnreliableNotify, stream, entry->time);
