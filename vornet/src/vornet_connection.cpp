@@ -396,26 +396,86 @@ void VNet_Connection::handleDisconnect(VNet_BitStream* stream)
     notify(EventClosed, stream);
 }
 
-void VNet_Connection::disconnect(VNet_BitStream* reason, bool announce)
+bool VNet_Connection::disconnect(VNet_BitStream* reason, bool announce)
 {
-    if (m_state < StateDisconnectPending && m_state != StateDead) {
-        log(LogNormal, "disconnect requested by application");
-        // Nothing went to a peer whose name is still being looked up: there
-        // is nobody to tell, and no receive time would ever end the wait.
-        if (announce && m_state != StateResolving) {
-            if (reason && reason->getBitCount() > payloadLimitBits()) {
-                log(LogError, "disconnect reason too large for one packet: %u bits - not sent", reason->getBitCount());
-                destroyStream(reason);
-                reason = nullptr;
-            }
-            destroyStream(m_pendingStream);
-            setState(StateDisconnectPending);
-            m_pendingStream = reason;
-            return;
-        }
-        setState(StateDead);
+    if (isEnding()) {
+        destroyStream(reason);
+        return false;
     }
-    destroyStream(reason);
+    log(LogNormal, "disconnect requested by application");
+    // Nothing went to a peer whose name is still being looked up: there is
+    // nobody to tell, and no receive time would ever end the wait.
+    if (!announce || m_state == StateResolving) {
+        setState(StateDead);
+        destroyStream(reason);
+        return true;
+    }
+    if (reason && reason->getBitCount() > payloadLimitBits()) {
+        log(LogError, "disconnect reason too large for one packet: %u bits - not sent", reason->getBitCount());
+        destroyStream(reason);
+        reason = nullptr;
+    }
+    if ((m_dataQueue.count() > 0 || m_ordersInFlight != 0) && queueDisconnect(reason)) return true;
+    destroyStream(m_pendingStream);
+    setState(StateDisconnectPending);
+    m_pendingStream = reason;
+    return true;
+}
+
+bool VNet_Connection::isEnding() const
+{
+    return endingState() || disconnectQueued();
+}
+
+bool VNet_Connection::endingState() const
+{
+    switch (m_state) {
+    case StateDead:
+    case StateDenySent:
+    case StateDisconnectPending:
+    case StateDisconnectSent:
+    case StateClosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The peer hears of the end only after the data sent before it: the
+// disconnect waits behind that data in the queue, and goes once all of it
+// is delivered (sendQueuedData). Sent at once, it could overtake the data,
+// and the peer would take the end first and the data no more. Without
+// memory for the item, the disconnect goes at once as it used to.
+bool VNet_Connection::queueDisconnect(VNet_BitStream* reason)
+{
+    DataItem* item = m_spareItems.take();
+    if (!item || !m_dataQueue.append(item)) {
+        recycleDataItem(item);
+        return false;
+    }
+    item->stream = reason;
+    item->mode = DataItem::kDisconnect;
+    return true;
+}
+
+// Nothing is queued after the disconnect, and resent data goes before it:
+// it stays the last item.
+bool VNet_Connection::disconnectQueued() const
+{
+    const auto* last = m_dataQueue.last();
+    return last && last->payload->mode == DataItem::kDisconnect;
+}
+
+void VNet_Connection::takeQueuedDisconnect()
+{
+    auto* last = m_dataQueue.last();
+    DataItem* item = last->payload;
+    m_dataQueue.remove(last);
+    destroyStream(m_pendingStream);
+    m_pendingStream = item->stream;
+    item->stream = nullptr;
+    recycleDataItem(item);
+    setState(StateDisconnectPending);
 }
 
 bool VNet_Connection::sendDisconnectPacket()
@@ -433,6 +493,8 @@ bool VNet_Connection::sendDisconnectPacket()
 
 void VNet_Connection::sendFarewell()
 {
+    // The control goes down: a disconnect that waits for its data goes now.
+    if (!endingState() && disconnectQueued()) takeQueuedDisconnect();
     if (m_state != StateDisconnectPending || !m_socket) return;
     m_farewell = true;
     if (sendDisconnectPacket()) flushOutgoing();

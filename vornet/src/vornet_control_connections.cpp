@@ -181,8 +181,7 @@ bool VNet_Control::VNet_Disconnect(unsigned int connectionId, VNet_BitStream* re
         return false;
     }
     lockHandedStream(reason);
-    connection->disconnect(reason, true);
-    return true;
+    return connection->disconnect(reason, true);
 }
 
 void VNet_Control::VNet_disconnectAll(VNet_BitStream* reason)
