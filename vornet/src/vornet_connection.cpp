@@ -140,6 +140,8 @@ void VNet_Connection::log(int level, const char* format, ...)
     logMessage(level, "[%s/%u]: %s", name ? name : "", m_id, text);
 }
 
+// Callers set the state first: calls the application makes from the
+// callback find the connection as it now is, an ended one ending.
 void VNet_Connection::notify(int32_t event, VNet_BitStream* stream)
 {
     m_control->notifyConnectionEvent(event, this, stream);
@@ -339,14 +341,16 @@ bool VNet_Connection::answeringRequest() const
 
 void VNet_Connection::resetBySecondRequest()
 {
-    if (m_state == StateRequestReceived || m_state >= StateConnected) {
-        notify(EventReset);
-    } else if (m_isOpener && (m_state == StateResolving || m_state == StateHandshake)) {
-        // The application waits for the outcome of its connect.
-        notify(EventConnectTimedOut);
-    }
+    const bool established = m_state == StateRequestReceived || m_state >= StateConnected;
+    // The application waits for the outcome of its connect.
+    const bool connecting = m_isOpener && (m_state == StateResolving || m_state == StateHandshake);
     log(LogNormal, "received new connection request from same source - resetting connection");
     setState(StateDead);
+    if (established) {
+        notify(EventReset);
+    } else if (connecting) {
+        notify(EventConnectTimedOut);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -507,9 +511,9 @@ void VNet_Connection::checkResolution(uint32_t, bool* alive)
 {
     const eVNet_HostnameResult result = m_peer.checkHostname();
     if (result == eVNet_HostnameFailed) {
-        notify(EventUnresolved);
         setState(StateDead);
         *alive = false;
+        notify(EventUnresolved);
         return;
     }
     if (result != eVNet_HostnameResolved) return;
@@ -518,32 +522,34 @@ void VNet_Connection::checkResolution(uint32_t, bool* alive)
     m_control->rehashConnection(this, unresolved);
     if (!sendRequest(false)) {
         // Without a request the connection would wait for ever.
-        notify(EventConnectTimedOut);
         setState(StateDead);
         *alive = false;
+        notify(EventConnectTimedOut);
     }
 }
 
 bool VNet_Connection::checkTimeout(uint32_t now)
 {
     if (m_stats.lastReceiveTime == 0 || now - m_stats.lastReceiveTime <= connectionTimeout()) return false;
+    int32_t event = -1;
     switch (m_state) {
     case StateRequestReceived:
     case StateConnected:
     case StateDisconnectPending:
     case StateDisconnectSent:
     case StateClosing:
-        notify(EventTimedOut);
+        event = EventTimedOut;
         break;
     case StateResolving:
     case StateHandshake:
-        notify(EventConnectTimedOut);
+        event = EventConnectTimedOut;
         break;
     default:
         break;
     }
     log(LogWarning, "connection timeout");
     setState(StateDead);
+    if (event >= 0) notify(event);
     return true;
 }
 
@@ -598,10 +604,10 @@ void VNet_Connection::endMixedUp()
 // full), it times out on its own.
 void VNet_Connection::endTimedOut()
 {
-    notify(EventTimedOut);
     setState(StateDisconnectPending);
     destroyStream(m_pendingStream);
     m_pendingStream = nullptr;
+    notify(EventTimedOut);
     sendFarewell();
     setState(StateDead);
 }
