@@ -151,6 +151,23 @@ TEST_P(DataBeforeTheClose, ArrivesWholeAndInOrderBeforeThePeerHearsOfTheEnd)
 // One message, a few, and more than the eight that may be in flight at once.
 INSTANTIATE_TEST_SUITE_P(Counts, DataBeforeTheClose, ::testing::Values(1u, 3u, 20u));
 
+// Sent and disconnected before the peer has even answered: the data waits
+// for the connection, and the disconnect for the data.
+TEST_F(Ending, DataSentWhileConnectingArrivesBeforeTheClose)
+{
+    const unsigned id = client->VNet_Connect(transport_test::localPort(kServerPort), nullptr);
+    ASSERT_TRUE(client->VNet_sendData(id, valueStream(8), eVNet_ReliableOrdered));
+    ASSERT_TRUE(client->VNet_Disconnect(id, valueStream(6)));
+    pump(40);
+    EXPECT_EQ(server->data, (std::vector<uint32_t>{8}));
+    ASSERT_NE(server->find("closed"), nullptr);
+    EXPECT_EQ(server->find("closed")->value, 6u);
+    EXPECT_GT(server->position("closed"), server->position("data"));
+    ASSERT_NE(client->find("result"), nullptr);
+    EXPECT_EQ(client->find("result")->code, unsigned(eVNet_ConnectAccepted));
+    EXPECT_EQ(client->count("closed"), 1);
+}
+
 TEST_F(Ending, AReplySentJustBeforeADisconnectFromTheDataCallbackArrives)
 {
     const unsigned id = connect();
