@@ -140,6 +140,8 @@ void VNet_Connection::log(int level, const char* format, ...)
     logMessage(level, "[%s/%u]: %s", name ? name : "", m_id, text);
 }
 
+// Callers set the state first: calls the application makes from the
+// callback find the connection as it now is, an ended one ending.
 void VNet_Connection::notify(int32_t event, VNet_BitStream* stream)
 {
     m_control->notifyConnectionEvent(event, this, stream);
@@ -339,14 +341,16 @@ bool VNet_Connection::answeringRequest() const
 
 void VNet_Connection::resetBySecondRequest()
 {
-    if (m_state == StateRequestReceived || m_state >= StateConnected) {
-        notify(EventReset);
-    } else if (m_isOpener && (m_state == StateResolving || m_state == StateHandshake)) {
-        // The application waits for the outcome of its connect.
-        notify(EventConnectTimedOut);
-    }
+    const bool established = m_state == StateRequestReceived || m_state >= StateConnected;
+    // The application waits for the outcome of its connect.
+    const bool connecting = m_isOpener && (m_state == StateResolving || m_state == StateHandshake);
     log(LogNormal, "received new connection request from same source - resetting connection");
     setState(StateDead);
+    if (established) {
+        notify(EventReset);
+    } else if (connecting) {
+        notify(EventConnectTimedOut);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -396,26 +400,86 @@ void VNet_Connection::handleDisconnect(VNet_BitStream* stream)
     notify(EventClosed, stream);
 }
 
-void VNet_Connection::disconnect(VNet_BitStream* reason, bool announce)
+bool VNet_Connection::disconnect(VNet_BitStream* reason, bool announce)
 {
-    if (m_state < StateDisconnectPending && m_state != StateDead) {
-        log(LogNormal, "disconnect requested by application");
-        // Nothing went to a peer whose name is still being looked up: there
-        // is nobody to tell, and no receive time would ever end the wait.
-        if (announce && m_state != StateResolving) {
-            if (reason && reason->getBitCount() > payloadLimitBits()) {
-                log(LogError, "disconnect reason too large for one packet: %u bits - not sent", reason->getBitCount());
-                destroyStream(reason);
-                reason = nullptr;
-            }
-            destroyStream(m_pendingStream);
-            setState(StateDisconnectPending);
-            m_pendingStream = reason;
-            return;
-        }
-        setState(StateDead);
+    if (isEnding()) {
+        destroyStream(reason);
+        return false;
     }
-    destroyStream(reason);
+    log(LogNormal, "disconnect requested by application");
+    // Nothing went to a peer whose name is still being looked up: there is
+    // nobody to tell, and no receive time would ever end the wait.
+    if (!announce || m_state == StateResolving) {
+        setState(StateDead);
+        destroyStream(reason);
+        return true;
+    }
+    if (reason && reason->getBitCount() > payloadLimitBits()) {
+        log(LogError, "disconnect reason too large for one packet: %u bits - not sent", reason->getBitCount());
+        destroyStream(reason);
+        reason = nullptr;
+    }
+    if ((m_dataQueue.count() > 0 || m_ordersInFlight != 0) && queueDisconnect(reason)) return true;
+    destroyStream(m_pendingStream);
+    setState(StateDisconnectPending);
+    m_pendingStream = reason;
+    return true;
+}
+
+bool VNet_Connection::isEnding() const
+{
+    return endingState() || disconnectQueued();
+}
+
+bool VNet_Connection::endingState() const
+{
+    switch (m_state) {
+    case StateDead:
+    case StateDenySent:
+    case StateDisconnectPending:
+    case StateDisconnectSent:
+    case StateClosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The peer hears of the end only after the data sent before it: the
+// disconnect waits behind that data in the queue, and goes once all of it
+// is delivered (sendQueuedData). Sent at once, it could overtake the data,
+// and the peer would take the end first and the data no more. Without
+// memory for the item, the disconnect goes at once as it used to.
+bool VNet_Connection::queueDisconnect(VNet_BitStream* reason)
+{
+    DataItem* item = m_spareItems.take();
+    if (!item || !m_dataQueue.append(item)) {
+        recycleDataItem(item);
+        return false;
+    }
+    item->stream = reason;
+    item->mode = DataItem::kDisconnect;
+    return true;
+}
+
+// Nothing is queued after the disconnect, and resent data goes before it:
+// it stays the last item.
+bool VNet_Connection::disconnectQueued() const
+{
+    const auto* last = m_dataQueue.last();
+    return last && last->payload->mode == DataItem::kDisconnect;
+}
+
+void VNet_Connection::takeQueuedDisconnect()
+{
+    auto* last = m_dataQueue.last();
+    DataItem* item = last->payload;
+    m_dataQueue.remove(last);
+    destroyStream(m_pendingStream);
+    m_pendingStream = item->stream;
+    item->stream = nullptr;
+    recycleDataItem(item);
+    setState(StateDisconnectPending);
 }
 
 bool VNet_Connection::sendDisconnectPacket()
@@ -433,6 +497,8 @@ bool VNet_Connection::sendDisconnectPacket()
 
 void VNet_Connection::sendFarewell()
 {
+    // The control goes down: a disconnect that waits for its data goes now.
+    if (!endingState() && disconnectQueued()) takeQueuedDisconnect();
     if (m_state != StateDisconnectPending || !m_socket) return;
     m_farewell = true;
     if (sendDisconnectPacket()) flushOutgoing();
@@ -445,9 +511,9 @@ void VNet_Connection::checkResolution(uint32_t, bool* alive)
 {
     const eVNet_HostnameResult result = m_peer.checkHostname();
     if (result == eVNet_HostnameFailed) {
-        notify(EventUnresolved);
         setState(StateDead);
         *alive = false;
+        notify(EventUnresolved);
         return;
     }
     if (result != eVNet_HostnameResolved) return;
@@ -456,32 +522,34 @@ void VNet_Connection::checkResolution(uint32_t, bool* alive)
     m_control->rehashConnection(this, unresolved);
     if (!sendRequest(false)) {
         // Without a request the connection would wait for ever.
-        notify(EventConnectTimedOut);
         setState(StateDead);
         *alive = false;
+        notify(EventConnectTimedOut);
     }
 }
 
 bool VNet_Connection::checkTimeout(uint32_t now)
 {
     if (m_stats.lastReceiveTime == 0 || now - m_stats.lastReceiveTime <= connectionTimeout()) return false;
+    int32_t event = -1;
     switch (m_state) {
     case StateRequestReceived:
     case StateConnected:
     case StateDisconnectPending:
     case StateDisconnectSent:
     case StateClosing:
-        notify(EventTimedOut);
+        event = EventTimedOut;
         break;
     case StateResolving:
     case StateHandshake:
-        notify(EventConnectTimedOut);
+        event = EventConnectTimedOut;
         break;
     default:
         break;
     }
     log(LogWarning, "connection timeout");
     setState(StateDead);
+    if (event >= 0) notify(event);
     return true;
 }
 
@@ -536,10 +604,10 @@ void VNet_Connection::endMixedUp()
 // full), it times out on its own.
 void VNet_Connection::endTimedOut()
 {
-    notify(EventTimedOut);
     setState(StateDisconnectPending);
     destroyStream(m_pendingStream);
     m_pendingStream = nullptr;
+    notify(EventTimedOut);
     sendFarewell();
     setState(StateDead);
 }

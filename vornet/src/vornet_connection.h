@@ -103,6 +103,9 @@ struct HistoryRecord : HookAllocated {
 
 // Outgoing application data waiting for a send opportunity.
 struct DataItem : HookAllocated {
+    // The application's disconnect, waiting behind the data queued before
+    // it; its stream is the reason.
+    static constexpr int32_t kDisconnect = -1;
     VNet_BitStream* stream = nullptr;
     int32_t mode = 0;
     // -1 until an order number is assigned.
@@ -147,7 +150,12 @@ public:
     bool handleRequest(VNet_Packet* packet);
     // The output step; false after a time-out or a failed resolution.
     bool tick();
-    void disconnect(VNet_BitStream* reason, bool announce);
+    // False, the reason deleted, when the connection is ending already.
+    bool disconnect(VNet_BitStream* reason, bool announce);
+    // The application or the peer has ended the connection, or the
+    // application's disconnect waits for the data queued before it: the
+    // connection takes no more calls.
+    bool isEnding() const;
     // Answers a request parsed by handleRequest: the reply stream goes with
     // an Accept or a Deny and is resent with it.
     void answerRequest(bool accepted, VNet_BitStream* reply);
@@ -216,6 +224,11 @@ private:
     bool answeringRequest() const;
     void resetBySecondRequest();
     bool sendDisconnectPacket();
+    bool endingState() const;
+    bool queueDisconnect(VNet_BitStream* reason);
+    bool disconnectQueued() const;
+    // The disconnect that waited in the data queue goes next.
+    void takeQueuedDisconnect();
     void handleAccept(VNet_BitStream* stream);
     void handleDeny(VNet_BitStream* stream);
     void handleWrongVersion();

@@ -35,6 +35,11 @@ uint16_t orderBit(int order)
 bool VNet_Connection::queueData(VNet_BitStream* stream, int32_t mode)
 {
     if (!stream) return false;
+    if (isEnding()) {
+        log(LogVerbose, "connection is ending - application data refused");
+        destroyStream(stream);
+        return false;
+    }
     // The wire has one reliable form, and it keeps order: unordered reliable
     // data travels in it rather than waiting in the queue for ever.
     if (mode == eVNet_ReliableUnordered) mode = eVNet_ReliableOrdered;
@@ -91,6 +96,14 @@ bool VNet_Connection::sendQueuedData()
     bool sent = false;
     for (auto* node = m_dataQueue.first(); node;) {
         DataItem* item = node->payload;
+        if (item->mode == DataItem::kDisconnect) {
+            // Once all ordered data before it is delivered, and not before:
+            // the peer handles its packets as they come, not in order.
+            if (m_ordersInFlight != 0) break;
+            takeQueuedDisconnect();
+            sendDisconnectPacket();
+            return true;
+        }
         if (!item->resent && !orderFree(m_nextOrderOut - kOrderWindow)) break;
         if (!sendDataItem(item)) break;
         recycleDataItem(item);

@@ -476,8 +476,9 @@ void VNet_Connection::settleKind(HistoryRecord* record, bool delivered, bool res
     case KindDeny:
         if (delivered) {
             if (!m_destroying) {
-                if (m_state >= StateConnected) notify(EventClosed, kept);
+                const bool established = m_state >= StateConnected;
                 setState(StateDead);
+                if (established) notify(EventClosed, kept);
             }
             break;
         }

@@ -181,8 +181,7 @@ bool VNet_Control::VNet_Disconnect(unsigned int connectionId, VNet_BitStream* re
         return false;
     }
     lockHandedStream(reason);
-    connection->disconnect(reason, true);
-    return true;
+    return connection->disconnect(reason, true);
 }
 
 void VNet_Control::VNet_disconnectAll(VNet_BitStream* reason)
@@ -312,8 +311,10 @@ bool VNet_Control::VNet_requestVornMode(unsigned int connectionId, unsigned char
 {
     VNet_Connection* connection = m_priv->findConnectionById(connectionId);
     if (!connection) return false;
-    if (connection->isOpener()) return connection->sendLevelRequest(level);
-    const bool forced = connection->forceLevel(level);
+    // A connection the application or the peer has ended changes no more.
+    const bool open = !connection->isEnding();
+    if (connection->isOpener()) return open && connection->sendLevelRequest(level);
+    const bool forced = open && connection->forceLevel(level);
     if (forced) {
         logRaw("VNet_Control::VNet_requestVornMode(): forcing connection %d to vornlevel %d", int(connectionId),
                int(level));
