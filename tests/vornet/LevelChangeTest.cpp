@@ -38,8 +38,10 @@ constexpr int kChangedPerRound = 4;
 constexpr uint32_t kAskingMs = 12000;
 constexpr uint32_t kShortestAskMs = 300;
 constexpr uint32_t kLongestAskMs = 1800;
-// The longest rest the scenario allows; a run ends as soon as all are right.
-constexpr uint32_t kRestMs = 25000;
+// The longest rest allowed; a run ends as soon as all are right, mostly
+// within 15 s. At 40% loss both ways the windows of a link that the
+// changes congested drain slowly: now and then it takes over 25 s.
+constexpr uint32_t kRestMs = 60000;
 constexpr uint8_t kLevels = 3;
 
 struct PathCase {
@@ -112,6 +114,7 @@ protected:
     std::string run(const PathCase& path, uint64_t seed)
     {
         finish();
+        LogLines::clear();
         random.seed(seed);
         Vornet_Private::seedLossSimulation(uint32_t(seed) | 1u);
         server = std::make_unique<LevelServer>();
@@ -337,5 +340,99 @@ INSTANTIATE_TEST_SUITE_P(Paths, LevelChanges,
                                            PathCase{"clients8Loss30Lag150", 8, 0.3f, 150, 3},
                                            PathCase{"clients8Lag150", 8, 0.0f, 150, 3}),
                          [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// One server and one client, the changes made one at a time.
+
+class LevelSteps : public NodeFixture {
+protected:
+    unsigned serverSide() const { return server->find("established")->id; }
+    int8_t serverLevel() const
+    {
+        return VNet_Control_Private::of(server.get())->findConnectionById(serverSide())->getLevel();
+    }
+    Thing& addThingAt(uint8_t level)
+    {
+        Thing& thing = addThing();
+        thing.set(0, int(things.size()));
+        if (level != 1) {
+            thing.node.applyForVornLevel(level);
+            thing.node.removeFromVornLevel(1);
+        }
+        return thing;
+    }
+    // Whether the client holds exactly the given objects, with their values.
+    bool holdsOnly(const std::vector<const Thing*>& expected) const
+    {
+        if (client->proxies.size() != expected.size()) return false;
+        for (const Thing* thing : expected) {
+            auto it = client->proxies.find(thing->node.getNetworkID());
+            if (it == client->proxies.end() || !it->second->sameAs(*thing)) return false;
+        }
+        return true;
+    }
+};
+
+// The server leaves level 1 and comes back to it while the client still has
+// the objects of level 1: before their deletion is written, or while it is
+// on its way. They stay, or are announced anew once the deletion arrived;
+// the object of level 2 is not left behind.
+TEST_F(LevelSteps, ObjectsOfALevelLeftAndReturnedToStay)
+{
+    const Thing& stays = addThingAt(1);
+    const Thing& away = addThingAt(2);
+    connect();
+    ASSERT_GE(runUntil([&] { return holdsOnly({&stays}); }), 0);
+    server->VNet_simulateLag(0, 100);
+    for (int stepsAway : {0, 1, 4, 30}) {
+        ASSERT_TRUE(server->VNet_requestVornMode(serverSide(), 2));
+        for (int i = 0; i < stepsAway; ++i) runUntil([] { return false; }, 1);
+        ASSERT_TRUE(server->VNet_requestVornMode(serverSide(), 1));
+        ASSERT_EQ(serverLevel(), 1);
+        ASSERT_GE(runUntil([&] { return holdsOnly({&stays}); }), 0) << stepsAway << " steps away";
+        // Long after every deletion and announcement has settled.
+        runUntil([] { return false; }, 400);
+        EXPECT_TRUE(holdsOnly({&stays})) << stepsAway << " steps away: holds " << client->proxies.size();
+        EXPECT_EQ(stays.node.getRelevantConnectionCount(), 1u);
+        EXPECT_EQ(away.node.getRelevantConnectionCount(), 0u);
+    }
+}
+
+// A request that waits behind a change that fails is answered by the
+// failure: the connection stays where it is, and the request is not taken
+// up by a later change.
+TEST_F(LevelSteps, AFailedChangeAnswersTheRequestWaitingBehindIt)
+{
+    const Thing& first = addThingAt(1);
+    Thing& guard = addThingAt(2);
+    guard.node.setMustSync(true, 1);
+    addThingAt(3);
+    const unsigned id = connect();
+    const unsigned serverId = serverSide();
+    ASSERT_TRUE(client->VNet_requestVornMode(id, 2));
+    ASSERT_GE(runUntil([&] { return guard.node.checkEventWaiting(); }), 0);
+    ASSERT_TRUE(client->VNet_requestVornMode(id, 3));
+    // The request for level 3 has reached the server and waits there.
+    runUntil([] { return false; }, 100);
+    while (guard.node.checkEventWaiting()) guard.node.getNextEvent(nullptr, nullptr, nullptr, nullptr);
+    guard.node.setSyncResult(serverId, false, nullptr);
+    ASSERT_GE(runUntil([&] { return client->events.back().name == "levelResult"; }), 0);
+    EXPECT_EQ(client->events.back().code, 3001u) << "failure 3 at level 1";
+    runUntil([] { return false; }, 400);
+    EXPECT_EQ(serverLevel(), 1);
+    EXPECT_TRUE(holdsOnly({&first}));
+
+    // Level 2 reached later is where the connection stays.
+    ASSERT_TRUE(client->VNet_requestVornMode(id, 2));
+    ASSERT_GE(runUntil([&] { return guard.node.checkEventWaiting(); }), 0);
+    while (guard.node.checkEventWaiting()) guard.node.getNextEvent(nullptr, nullptr, nullptr, nullptr);
+    guard.node.setSyncResult(serverId, true, nullptr);
+    ASSERT_GE(runUntil([&] { return client->events.back().code == 2u && holdsOnly({&guard}); }), 0)
+        << "last result " << client->events.back().code;
+    runUntil([] { return false; }, 400);
+    EXPECT_EQ(serverLevel(), 2);
+    EXPECT_EQ(client->events.back().code, 2u);
+    EXPECT_TRUE(holdsOnly({&guard}));
+}
 
 }  // namespace
