@@ -113,6 +113,17 @@ protected:
     // each wrong one holds.
     std::string run(const PathCase& path, uint64_t seed)
     {
+        const std::string failure = connectAll(path, seed);
+        if (!failure.empty()) return failure;
+        askWhileObjectsChange();
+        const uint32_t restStart = now();
+        while (!allRight() && now() - restStart < kRestMs) step();
+        settledMs = now() - restStart;
+        return wrongClients();
+    }
+
+    std::string connectAll(const PathCase& path, uint64_t seed)
+    {
         finish();
         LogLines::clear();
         random.seed(seed);
@@ -134,8 +145,11 @@ protected:
         }
         start = Vornet::getTime();
         while (!allConnected() && now() < 20000) step();
-        if (!allConnected()) return "not every client got in";
+        return allConnected() ? "" : "not every client got in";
+    }
 
+    void askWhileObjectsChange()
+    {
         start = Vornet::getTime();
         for (Client& client : clients) client.nextAsk = uint32_t(pick(0, kLongestAskMs));
         uint32_t nextRound = kRoundMs;
@@ -147,15 +161,11 @@ protected:
             for (Client& client : clients) {
                 if (now() < client.nextAsk) continue;
                 client.asked = uint8_t(pick(1, kLevels));
-                client.control->VNet_requestVornMode(client.id, client.asked);
+                EXPECT_TRUE(client.control->VNet_requestVornMode(client.id, client.asked));
                 client.nextAsk = now() + uint32_t(pick(kShortestAskMs, kLongestAskMs));
             }
             step();
         }
-        const uint32_t restStart = now();
-        while (!allRight() && now() - restStart < kRestMs) step();
-        settledMs = now() - restStart;
-        return wrongClients();
     }
 
     void impair(VNet_Control& control, const PathCase& path)
