@@ -90,6 +90,10 @@ struct HistoryRecord : HookAllocated {
     VNet_BitStream* keptStream = nullptr;
     // Order number of ordered data, or the level of a level request.
     uint8_t orderOrLevel = 0;
+    // Which of this side's level requests, or of its level results, the
+    // packet carried (counted mod 256): a lost one that a later one has
+    // overtaken is not sent again.
+    uint8_t levelSerial = 0;
     // The whole transmitted stream, for the time-out resend.
     VNet_BitStream* savedCopy = nullptr;
     // 0: free.
@@ -324,8 +328,11 @@ private:
     void handleRateRequest(VNet_BitStream* stream);
     void handleLevelRequest(VNet_BitStream* stream);
     void handleLevelResult(VNet_BitStream* stream);
-    void resendLevelRequest(uint8_t level);
-    void resendLevelResult(VNet_BitStream* body);
+    void settleLevelRequest(const HistoryRecord* record, bool delivered);
+    // Whether the lost result went again; a result overtaken is dropped.
+    bool settleLevelResult(const HistoryRecord* record, bool delivered, VNet_BitStream* body);
+    bool queueLevelRequest(uint8_t level, uint8_t serial);
+    bool queueLevelResult(VNet_BitStream* body);
     bool sendLevelResult(uint8_t level, uint8_t result, VNet_BitStream* stream);
     void syncNextGroup();
     void levelReached();
@@ -566,6 +573,13 @@ private:
     int8_t m_level = 0;
     uint8_t m_requestedLevel = kNoLevel;
     uint8_t m_waitingLevel = kNoLevel;
+    // Counts of the level requests and results this side has made: only
+    // the latest of each is sent again when lost.
+    uint8_t m_levelRequests = 0;
+    uint8_t m_levelResults = 0;
+    // The opener's latest request has reached the peer: a result that names
+    // its level, or a failure, comes after the peer had it and answers it.
+    bool m_latestRequestTaken = false;
     uint16_t m_syncing = 0;
     bool m_classSyncFailed = false;
     int32_t m_syncOrder = -1;

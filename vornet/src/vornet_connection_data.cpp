@@ -282,22 +282,33 @@ bool VNet_Connection::forceLevel(uint8_t level)
 bool VNet_Connection::sendLevelRequest(uint8_t level)
 {
     if (m_state != StateConnected || !m_isOpener) return false;
-    VNet_Packet* packet = newPacket(KindLevelRequest, ModeSequenced);
-    if (!packet) return false;
-    packet->getStream()->addInt(level, 8);
-    packet->getHistory()->orderOrLevel = level;
+    if (!queueLevelRequest(level, uint8_t(m_levelRequests + 1))) return false;
+    ++m_levelRequests;
     m_requestedLevel = level;
+    m_latestRequestTaken = false;
     log(LogNormal, "vornlevel request queued for level: %d", int(level));
     return true;
 }
 
-void VNet_Connection::resendLevelRequest(uint8_t level)
+bool VNet_Connection::queueLevelRequest(uint8_t level, uint8_t serial)
 {
-    if (m_state != StateConnected) return;
     VNet_Packet* packet = newPacket(KindLevelRequest, ModeSequenced);
-    if (!packet) return;
+    if (!packet) return false;
     packet->getStream()->addInt(level, 8);
     packet->getHistory()->orderOrLevel = level;
+    packet->getHistory()->levelSerial = serial;
+    return true;
+}
+
+// A request overtaken by a later one is not sent again: arriving after it,
+// it would take the peer back to the level asked for before.
+void VNet_Connection::settleLevelRequest(const HistoryRecord* record, bool delivered)
+{
+    if (record->levelSerial != m_levelRequests) return;
+    if (delivered)
+        m_latestRequestTaken = true;
+    else if (m_state == StateConnected)
+        queueLevelRequest(record->orderOrLevel, record->levelSerial);
 }
 
 void VNet_Connection::handleLevelRequest(VNet_BitStream* stream)
@@ -360,13 +371,8 @@ bool VNet_Connection::sendLevelResult(uint8_t level, uint8_t result, VNet_BitStr
     body->addInt(result, 8);
     body->addBool(stream != nullptr);
     if (stream) body->addBitStream(stream);
-    VNet_Packet* packet = newPacket(KindLevelResult, ModeSequenced);
-    if (packet) {
-        packet->getStream()->addBitStream(body);
-        packet->getHistory()->keptStream = body;
-    } else {
-        destroyStream(body);
-    }
+    ++m_levelResults;
+    const bool queued = queueLevelResult(body);
     VNet_BitStream* told = stream ? stream : new VNet_BitStream(64);
     if (!told) fatalError("VNet_Connection: out of memory");
     {
@@ -374,18 +380,29 @@ bool VNet_Connection::sendLevelResult(uint8_t level, uint8_t result, VNet_BitStr
         m_control->owner->onVornLevelResult(m_id, result, level, told);
     }
     destroyStream(told);
-    return packet != nullptr;
+    return queued;
 }
 
-void VNet_Connection::resendLevelResult(VNet_BitStream* body)
+bool VNet_Connection::queueLevelResult(VNet_BitStream* body)
 {
     VNet_Packet* packet = m_state == StateConnected ? newPacket(KindLevelResult, ModeSequenced) : nullptr;
     if (!packet) {
         destroyStream(body);
-        return;
+        return false;
     }
     packet->getStream()->addBitStream(body);
     packet->getHistory()->keptStream = body;
+    packet->getHistory()->levelSerial = m_levelResults;
+    return true;
+}
+
+// A result overtaken by a later one is not sent again: arriving after it,
+// it would tell the peer of a level the connection has left.
+bool VNet_Connection::settleLevelResult(const HistoryRecord* record, bool delivered, VNet_BitStream* body)
+{
+    if (delivered || record->levelSerial != m_levelResults) return false;
+    queueLevelResult(body);
+    return true;
 }
 
 void VNet_Connection::handleLevelResult(VNet_BitStream* stream)
@@ -396,7 +413,10 @@ void VNet_Connection::handleLevelResult(VNet_BitStream* stream)
     if (!reader.complete()) return;
     log(LogNormal, "received result for vornrequest: %d", int(result));
     if (m_requestedLevel == kNoLevel) return;
-    m_requestedLevel = kNoLevel;
+    // Changes made for earlier requests are told as well; the request stays
+    // pending until the peer, having had it, answers it: with its level, or
+    // with a failure, which also ends a request that waited behind it.
+    if (m_latestRequestTaken && (level == m_requestedLevel || result >= 2)) m_requestedLevel = kNoLevel;
     const bool hasStream = reader.getBool();
     VNet_BitStream* told = hasStream ? stream : new VNet_BitStream(64);
     if (!told) fatalError("VNet_Connection: out of memory");
@@ -434,6 +454,9 @@ void VNet_Connection::syncResult(bool success, VNet_BitStream* stream)
     }
     m_syncOrder = -1;
     m_requestedLevel = kNoLevel;
+    // The failure answers a request that waited behind the change as well:
+    // taken up later, it would move the connection when nobody expects it.
+    m_waitingLevel = kNoLevel;
     m_syncing = 0;
     dropForeignNodes(m_level);
     sendLevelResult(static_cast<uint8_t>(m_level), m_classSyncFailed ? 2 : 3, stream);

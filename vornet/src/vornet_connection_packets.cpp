@@ -507,13 +507,10 @@ void VNet_Connection::settleKind(HistoryRecord* record, bool delivered, bool res
         }
         break;
     case KindLevelRequest:
-        if (!delivered) resendLevelRequest(record->orderOrLevel);
+        settleLevelRequest(record, delivered);
         break;
     case KindLevelResult:
-        if (!delivered) {
-            resendLevelResult(kept);
-            return;
-        }
+        if (settleLevelResult(record, delivered, kept)) return;
         break;
     case KindRateRequest:
         if (delivered) {

@@ -161,7 +161,7 @@ void VNet_Control_Private::applyNodeToLevel(VNet_Node_Private* node, uint8_t lev
 {
     if (const ConnectionList* list = connectionTable ? connectionTable->connectionsAtLevel(int8_t(level)) : nullptr) {
         for (auto* n = list->first(); n; n = n->next) {
-            if (belongsTo(node, n->payload) && !node->linkedState(n->payload->getId()))
+            if (belongsTo(node, n->payload) && !node->staysLinked(n->payload->getId()))
                 node->addConnection(n->payload->getId());
         }
     }
@@ -217,8 +217,8 @@ uint16_t VNet_Control_Private::linkSyncGroup(VNet_Connection* connection, uint8_
     for (auto* n = syncLists[level]->first(); n; n = n->next) {
         VNet_Node_Private* node = n->payload;
         if (int32_t(node->syncOrder) != order || !belongsTo(node, connection)) continue;
+        if (!node->staysLinked(id)) node->addConnection(id);
         NodeConnState* state = node->linkedState(id);
-        if (!state && node->addConnection(id)) state = node->linkedState(id);
         // A private node that this peer does not own is never announced to
         // it, so it cannot sync there.
         if (!state || (state->flags & StateSynced) || !state->isLive()) continue;
@@ -247,7 +247,7 @@ void VNet_Control_Private::activateLevelNodes(VNet_Connection* connection)
     for (auto* n = nodeList.first(); n; n = n->next) {
         VNet_Node_Private* node = n->payload;
         if (node->role == eVNet_RoleAuthority && node->hasLevel(uint8_t(level)) && belongsTo(node, connection) &&
-            !node->linkedState(connection->getId()))
+            !node->staysLinked(connection->getId()))
             node->addConnection(connection->getId());
     }
 }

@@ -59,6 +59,10 @@ bool VNet_Node_Private::addConnection(uint32_t connectionId)
     // be kept alive by that connection, and by the next that joins.
     if (flags & NodeUnregistering) return false;
     NodeConnState* state = anyState(connectionId);
+    if (state && (state->flags & StateRemoveAfterDelete)) {
+        takeBack(state);
+        return true;
+    }
     if (state && !(state->flags & StatePlaceholder)) {
         log(LogNormal, nullptr, "VNet_Node_Private::addConnection(): this connection is already in use: %d!",
             int(connectionId));
@@ -98,6 +102,24 @@ bool VNet_Node_Private::addConnection(uint32_t connectionId)
     }
     if (flags & NodeNotifyInit) postLocalEvent(eVNet_EventInit, connectionId, state->remoteRole);
     return true;
+}
+
+bool VNet_Node_Private::staysLinked(uint32_t connectionId) const
+{
+    const NodeConnState* state = linkedState(connectionId);
+    return state && !(state->flags & StateRemoveAfterDelete);
+}
+
+// A connection that comes back to the node's level before the peer has its
+// deletion keeps its state: unlinked once the deletion arrived, the node
+// would be missing there for good.
+void VNet_Node_Private::takeBack(NodeConnState* state)
+{
+    state->flags &= ~StateRemoveAfterDelete;
+    // Withdrawn for a reason of its own before, it stays withdrawn.
+    const bool hidden = (registrationKind == RegisterDynamic && state->relevance == 0.0f) ||
+                        ((flags & NodePrivate) && state->remoteRole != eVNet_RoleOwner);
+    if (!hidden) reannounce(state);
 }
 
 bool VNet_Node_Private::removeConnection(uint32_t connectionId, bool force)

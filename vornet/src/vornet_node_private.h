@@ -286,13 +286,18 @@ public:
     NodeConnState* linkedState(uint32_t connectionId) const;
     // Any state of the connection, placeholders included.
     NodeConnState* anyState(uint32_t connectionId) const;
+    // Links the connection; one that is being unlinked (its deletion on
+    // the way to the peer) is taken back.
     bool addConnection(uint32_t connectionId);
+    // Whether the connection is linked and is not being unlinked.
+    bool staysLinked(uint32_t connectionId) const;
     bool removeConnection(uint32_t connectionId, bool force);
     void setOwner(uint32_t connectionId, bool owner);
     void setPrivate(bool on);
     void setRelevance(uint32_t connectionId, float relevance);
     void withdraw(NodeConnState* state);
     void reannounce(NodeConnState* state);
+    void takeBack(NodeConnState* state);
     void applyForLevel(uint8_t level);
     void removeFromLevel(uint8_t level);
     bool hasLevel(uint8_t level) const;
