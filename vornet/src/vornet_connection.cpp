@@ -337,11 +337,16 @@ bool VNet_Connection::answeringRequest() const
     return m_state == StateRequestReceived || m_state == StateHandshake || m_state == StateDenySent;
 }
 
+bool VNet_Connection::awaitingAnswer() const
+{
+    return m_isOpener && (m_state == StateResolving || m_state == StateHandshake);
+}
+
 void VNet_Connection::resetBySecondRequest()
 {
     if (m_state == StateRequestReceived || m_state >= StateConnected) {
         notify(EventReset);
-    } else if (m_isOpener && (m_state == StateResolving || m_state == StateHandshake)) {
+    } else if (awaitingAnswer()) {
         // The application waits for the outcome of its connect.
         notify(EventConnectTimedOut);
     }

@@ -213,6 +213,8 @@ private:
     void releaseDelayed(uint32_t now);
     bool isDuplicateRequest(const VNet_BitStream& stream) const;
     bool answeringRequest() const;
+    // An opener whose request has no answer yet.
+    bool awaitingAnswer() const;
     void resetBySecondRequest();
     bool sendDisconnectPacket();
     void handleAccept(VNet_BitStream* stream);
