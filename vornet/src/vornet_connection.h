@@ -553,7 +553,8 @@ private:
     VNet_BitStream* m_pendingStream = nullptr;
     // The datagram that opened an accepted connection: an identical one is
     // the opener's resend, answered again while the answer is out, or a
-    // copy the network held back; it never resets the connection.
+    // copy the network held back; it resets the connection only when it
+    // comes from the peer started anew (peerStartedAnew).
     VNet_BitStream* m_openingRequest = nullptr;
     // When the first copy of the opening request came after the peer's
     // last sign of life (peerStartedAnew).

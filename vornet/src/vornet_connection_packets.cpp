@@ -292,9 +292,9 @@ void VNet_Connection::writeAcks(VNet_BitStream* stream)
 }
 
 // Before any packet of the peer is taken, the section reads as every number
-// received: it would tell the peer nothing true, and a former connection of
-// the peer on this address would take it for a sign of life and never time
-// out, or end, for the new request.
+// received: it would tell the peer nothing true, and a connection the peer
+// still keeps for a former control on our address would take it for a sign
+// of life, and neither time out nor make way for our request.
 void VNet_Connection::queueAckOnly()
 {
     if (m_lastReceived < 0) return;
@@ -811,9 +811,9 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
             return true;
         }
         // Only the answer ends an opener's handshake, and it carries its
-        // section; a section alone may come from a former connection of
-        // ours on this address, and settle the request, which then would
-        // never go again.
+        // section; a section alone may come from a connection the peer
+        // still keeps for a former control on our address, and settle the
+        // request, which then would never go again.
         if (awaitingAnswer()) return false;
         AckSection section;
         uint32_t sendTime = 0;
