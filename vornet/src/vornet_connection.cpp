@@ -2,6 +2,7 @@
 // statistics and the output step.
 #include "vornet_connection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -329,9 +330,43 @@ void VNet_Connection::answerRequest(bool accepted, VNet_BitStream* reply)
     record->keptStream = reply;
 }
 
-bool VNet_Connection::isDuplicateRequest(const VNet_BitStream& stream) const
+// A request that reads bit for bit as the one that opened the connection is
+// either a copy of that datagram (the opener's resend, or one the network
+// held back) or the first request of a peer that started anew on the same
+// address, say a client with a fixed port, or behind a NAT that kept its
+// mapping. Only a copy is dropped; the restarted peer resets the connection.
+bool VNet_Connection::isDuplicateRequest(const VNet_BitStream& stream)
 {
-    return m_openingRequest && m_openingRequest->isEqual(stream);
+    if (!m_openingRequest || !m_openingRequest->isEqual(stream)) return false;
+    return answeringRequest() || !peerStartedAnew(Vornet::getTime());
+}
+
+// Once the connection stands, its peer never sends the request again: a
+// copy can only come from the network. A copy held back arrives among the
+// peer's other packets, or in one burst with the packets held with it. A
+// restarted peer sends nothing but its request, again at every resend of
+// its handshake, and copies of the request prove nothing alive here. So the
+// peer counts as started anew only when it has been silent but for such
+// copies for a good part of the time-out, longer than any pause of a live
+// peer, and the copies kept coming during the silence, more than one and
+// apart. Otherwise the copy is dropped; were the peer gone for good, the
+// connection would time out as ever.
+bool VNet_Connection::peerStartedAnew(uint32_t now)
+{
+    const uint32_t lastAlive = m_stats.lastReceiveTime;
+    if (int32_t(m_requestDuringSilenceAt - lastAlive) <= 0) {
+        m_requestDuringSilenceAt = now;
+        return false;
+    }
+    return now - lastAlive >= restartSilence() && now - m_requestDuringSilenceAt >= kRequestRepeatMs;
+}
+
+// A live peer is heard at its send rate, never below a packet a second, and
+// while its window waits, at each resend of its oldest packet; the silence
+// asked for is well beyond both, and a quarter of the time-out.
+uint32_t VNet_Connection::restartSilence() const
+{
+    return std::max({connectionTimeout() / 4, 2 * resendTimeout(), kLeastRestartSilenceMs});
 }
 
 bool VNet_Connection::answeringRequest() const
@@ -339,11 +374,16 @@ bool VNet_Connection::answeringRequest() const
     return m_state == StateRequestReceived || m_state == StateHandshake || m_state == StateDenySent;
 }
 
+bool VNet_Connection::awaitingAnswer() const
+{
+    return m_isOpener && (m_state == StateResolving || m_state == StateHandshake);
+}
+
 void VNet_Connection::resetBySecondRequest()
 {
     const bool established = m_state == StateRequestReceived || m_state >= StateConnected;
     // The application waits for the outcome of its connect.
-    const bool connecting = m_isOpener && (m_state == StateResolving || m_state == StateHandshake);
+    const bool connecting = awaitingAnswer();
     log(LogNormal, "received new connection request from same source - resetting connection");
     setState(StateDead);
     if (established) {

@@ -142,6 +142,12 @@ public:
     static constexpr uint8_t kMaxLevel = 127;
     // The round trip taken for the path before any is measured.
     static constexpr uint32_t kFirstTripGuessMs = 200;
+    // The least silence of a peer, but for copies of its opening request,
+    // after which the request is taken for that of the peer started anew,
+    // and how far apart two such copies must come: half the pace at which
+    // an opener sends its request again (peerStartedAnew).
+    static constexpr uint32_t kLeastRestartSilenceMs = 2000;
+    static constexpr uint32_t kRequestRepeatMs = kFirstTripGuessMs / 2;
 
     explicit VNet_Connection(VNet_Control_Private* control);
     ~VNet_Connection();
@@ -224,8 +230,12 @@ private:
     void useSendOpportunity();
     void rollStatistics(uint32_t now);
     void releaseDelayed(uint32_t now);
-    bool isDuplicateRequest(const VNet_BitStream& stream) const;
+    bool isDuplicateRequest(const VNet_BitStream& stream);
+    bool peerStartedAnew(uint32_t now);
+    uint32_t restartSilence() const;
     bool answeringRequest() const;
+    // An opener whose request has no answer yet.
+    bool awaitingAnswer() const;
     void resetBySecondRequest();
     bool sendDisconnectPacket();
     bool endingState() const;
@@ -564,8 +574,12 @@ private:
     VNet_BitStream* m_pendingStream = nullptr;
     // The datagram that opened an accepted connection: an identical one is
     // the opener's resend, answered again while the answer is out, or a
-    // copy the network held back; it never resets the connection.
+    // copy the network held back; it resets the connection only when it
+    // comes from the peer started anew (peerStartedAnew).
     VNet_BitStream* m_openingRequest = nullptr;
+    // When the first copy of the opening request came after the peer's
+    // last sign of life (peerStartedAnew).
+    uint32_t m_requestDuringSilenceAt = 0;
     bool m_isOpener = false;
     // The control goes down: packets leave at once, past the simulations.
     bool m_farewell = false;

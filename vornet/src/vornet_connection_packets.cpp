@@ -291,8 +291,13 @@ void VNet_Connection::writeAcks(VNet_BitStream* stream)
     if (m_state == StateClosing) setState(StateDead);
 }
 
+// Before any packet of the peer is taken, the section reads as every number
+// received: it would tell the peer nothing true, and a connection the peer
+// still keeps for a former control on our address would take it for a sign
+// of life, and neither time out nor make way for our request.
 void VNet_Connection::queueAckOnly()
 {
+    if (m_lastReceived < 0) return;
     if (VNet_Packet* packet = newPacket(KindAckOnly, ModeRaw)) writeAcks(packet->getStream());
 }
 
@@ -803,6 +808,11 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
             notify(EventApplicationData, stream);
             return true;
         }
+        // Only the answer ends an opener's handshake, and it carries its
+        // section; a section alone may come from a connection the peer
+        // still keeps for a former control on our address, and settle the
+        // request, which then would never go again.
+        if (awaitingAnswer()) return false;
         AckSection section;
         uint32_t sendTime = 0;
         if (!readAckSection(stream, &section) || isLateCopy(section, now) ||
@@ -827,8 +837,7 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
         resetBySecondRequest();
         return false;
     }
-    if (m_isOpener && (m_state == StateResolving || m_state == StateHandshake) && kind != KindAccept &&
-        kind != KindDeny && kind != KindWrongVersion) {
+    if (awaitingAnswer() && kind != KindAccept && kind != KindDeny && kind != KindWrongVersion) {
         log(LogVerbose, "ignored packet while still connecting");
         return false;
     }
