@@ -381,7 +381,11 @@ bool VNet_Connection::awaitingAnswer() const
 
 void VNet_Connection::resetBySecondRequest()
 {
-    const bool established = m_state == StateRequestReceived || m_state >= StateConnected;
+    // A connection whose end the application has heard of already (the
+    // peer's disconnect or deny, told as the state became Closing) is
+    // not told of it twice.
+    const bool established =
+        m_state == StateRequestReceived || (m_state >= StateConnected && m_state != StateClosing);
     // The application waits for the outcome of its connect.
     const bool connecting = awaitingAnswer();
     log(LogNormal, "received new connection request from same source - resetting connection");
