@@ -125,8 +125,10 @@ VNet_Connection::~VNet_Connection()
     destroyStream(m_openingRequest);
     delete m_classIdMap;
     delete m_nodeIdMap;
-    destroyControlNode();
+    // Unlinked while its control node can still be told from those of the
+    // other connections, which never hold this one.
     m_control->unlinkConnection(this);
+    destroyControlNode();
 }
 
 void VNet_Connection::log(int level, const char* format, ...)

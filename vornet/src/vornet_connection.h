@@ -167,6 +167,8 @@ public:
     void syncResult(bool success, VNet_BitStream* stream);
     // Registers the connection's control node, tagged with its id.
     void registerControlNode(eVNet_NodeRole role);
+    // The block of the connection's control node; null without one.
+    VNet_Node_Private* controlNodeBlock() const;
 
     // ---- Fields the control reads and writes
     uint32_t getId() const { return m_id; }
