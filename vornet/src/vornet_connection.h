@@ -186,8 +186,10 @@ public:
     void setSimulatedLoss(float probability) { m_simulatedLoss = probability; }
     void* userData() const { return m_userData; }
     void setUserData(void* data) { m_userData = data; }
-    // The node of the control's connection list that holds this connection.
+    // The node of the control's connection list that holds this connection,
+    // and that of its level's list in the connection table.
     void* listItem = nullptr;
+    void* levelItem = nullptr;
 
     // The largest stream one packet to this peer can carry after its
     // framing, in bits.
