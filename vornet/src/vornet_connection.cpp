@@ -2,6 +2,7 @@
 // statistics and the output step.
 #include "vornet_connection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -329,6 +330,12 @@ void VNet_Connection::answerRequest(bool accepted, VNet_BitStream* reply)
     record->keptStream = reply;
 }
 
+bool VNet_Connection::isHalfOpen() const
+{
+    return !m_isOpener && (m_state == StateNew || m_state == StateRequestReceived || m_state == StateHandshake ||
+                           m_state == StateDenySent);
+}
+
 bool VNet_Connection::isDuplicateRequest(const VNet_BitStream& stream) const
 {
     return m_openingRequest && m_openingRequest->isEqual(stream);
@@ -464,9 +471,14 @@ void VNet_Connection::checkResolution(uint32_t, bool* alive)
     }
 }
 
+// A half-open connection waits less: an honest opener sends its request
+// again and again until answered, and answers at once, while a flood of
+// requests fills the connections waiting for their handshake (see
+// VNet_Control_Private::acceptNewConnection) until they time out.
 bool VNet_Connection::checkTimeout(uint32_t now)
 {
-    if (m_stats.lastReceiveTime == 0 || now - m_stats.lastReceiveTime <= connectionTimeout()) return false;
+    const uint32_t timeout = isHalfOpen() ? std::min(connectionTimeout(), kHalfOpenTimeoutMs) : connectionTimeout();
+    if (m_stats.lastReceiveTime == 0 || now - m_stats.lastReceiveTime <= timeout) return false;
     switch (m_state) {
     case StateRequestReceived:
     case StateConnected:

@@ -59,6 +59,9 @@ inline void lockHandedStream(VNet_BitStream* stream)
 class VNet_Control_Private : public Vornet_Private::HookAllocated {
 public:
     static constexpr int32_t kConnectionBuckets = 53;
+    // At most this many accepted connections wait for their peers' first
+    // acknowledgement (acceptNewConnection).
+    static constexpr int32_t kMostHalfOpen = 1024;
 
     explicit VNet_Control_Private(VNet_Control* owner);
     static VNet_Control_Private* of(VNet_Control* control) { return control->m_priv; }
@@ -94,6 +97,11 @@ public:
     void setConnectionLevel(Vornet_Private::VNet_Connection* connection, int8_t level, bool skipLeaving,
                             bool skipJoining);
     void answerConnectionRequest(uint32_t id, bool accepted, VNet_BitStream* reply);
+    // Enters an accepted connection among the half-open ones.
+    void enterHalfOpen(Vornet_Private::VNet_Connection* connection);
+    void leaveHalfOpen(Vornet_Private::VNet_Connection* connection);
+    // The acceptor's first answer was acknowledged.
+    void connectionEstablished(Vornet_Private::VNet_Connection* connection);
     void distributeUpstream();
     void destroyConnection(Vornet_Private::VNet_Connection* connection);
 
@@ -159,6 +167,9 @@ public:
     bool discoverAnswering = false;
     Vornet_Private::ConnectionTable* connectionTable = nullptr;
     Vornet_Private::ConnectionList connectionList;
+    // The accepted connections whose peers have acknowledged nothing yet,
+    // oldest first.
+    Vornet_Private::ConnectionList halfOpen;
     uint32_t lastConnectionId = 0;
     Vornet_Private::VNet_ClassDict* classDict = nullptr;
     uint32_t controlClassId = 0;
