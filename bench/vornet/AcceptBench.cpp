@@ -1,12 +1,13 @@
 // The cost of taking a connection in and letting it go as a server's
 // connections grow: N in-process clients connect to one server and then
-// disconnect, each iteration all of them. The counter is the time per
-// connection; a server that searches its connections or nodes for every one
-// it takes in or lets go shows it growing with N.
+// disconnect, each iteration all of them. The counters are the time per
+// connection, all in all and in the server's steps alone; a server that
+// searches its connections or nodes for every one it takes in or lets go
+// shows them growing with N.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -74,7 +75,9 @@ struct Crowd {
         while (!test()) {
             if (Vornet::getTime() - start > 30000) return false;
             for (size_t i = 0; i < clientCount; ++i) clients[i]->step();
+            const std::clock_t serverStart = std::clock();
             server.step();
+            serverSeconds += double(std::clock() - serverStart) / CLOCKS_PER_SEC;
         }
         return true;
     }
@@ -124,25 +127,29 @@ struct Crowd {
     Vornet library;
     Endpoint server;
     std::vector<std::unique_ptr<Endpoint>> clients;
+    // Spent in the server's steps: its part of the work, without the
+    // clients'.
+    double serverSeconds = 0;
 };
 
+// Counted in processor time, which a machine busy with other work does not
+// stretch as it does the real time.
 void BM_AcceptAndClose(benchmark::State& state)
 {
     const int count = int(state.range(0));
     Crowd crowd(count);
-    double seconds = 0;
     int rounds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         if (!crowd.connectAll() || !crowd.disconnectAll()) {
             state.SkipWithError("connections did not open and close");
             return;
         }
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++rounds;
     }
-    state.counters["us_per_connection"] = seconds * 1e6 / double(rounds) / double(count);
+    state.counters["per_connection"] =
+        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["server_us_per_connection"] = crowd.serverSeconds * 1e6 / double(rounds) / double(count);
 }
-BENCHMARK(BM_AcceptAndClose)->Arg(500)->Arg(2000)->Arg(8000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AcceptAndClose)->Arg(500)->Arg(2000)->Arg(8000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
