@@ -19,6 +19,8 @@
 
 #include "UdpPortSupport.h"
 #include "platform/UdpSocket.h"
+#include "vornet/src/vornet_connection.h"
+#include "vornet/src/vornet_control_private.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_control.h"
 
@@ -73,6 +75,7 @@ public:
     bool echo = false;
     unsigned connection = 0;
     unsigned established = 0;
+    unsigned lastEstablished = 0;
     unsigned echoes = 0;
     Clock::time_point lastEcho;
 
@@ -85,7 +88,11 @@ public:
         for (unsigned i = 0; i < replyWords; ++i) reply->addInt(i, 32);
         return accept;
     }
-    void onConnectionEstablished(unsigned int) override { ++established; }
+    void onConnectionEstablished(unsigned int id) override
+    {
+        ++established;
+        lastEstablished = id;
+    }
     void onConnectionClosed(unsigned int id, unsigned int, VNet_BitStream*) override
     {
         if (id == connection) connection = 0;
@@ -284,6 +291,14 @@ TEST_F(Flood, ServerStandsAFloodOfRequestsFromForgedSources)
         }
     }
     const double floodMs = millisecondsSince(floodStart);
+    // The upstream was shared out again during the flood: the connections
+    // waiting for their handshake took nothing of the established client's
+    // share, all it asks for.
+    Vornet_Private::VNet_Connection* established =
+        VNet_Control_Private::of(server.get())->findConnectionById(server->lastEstablished);
+    ASSERT_NE(established, nullptr);
+    const int bytesPerPacket = established->sendRate().bytesPerPacket;
+    const int askedBytesPerPacket = established->peerRequestedRate().bytesPerPacket;
     // Until every connection the flood opened has timed out.
     const auto after = Clock::now();
     while (millisecondsSince(after) < kConnectionTimeoutMs + 1000) step();
@@ -303,6 +318,7 @@ TEST_F(Flood, ServerStandsAFloodOfRequestsFromForgedSources)
                 kRequests, request.size(), floodMs, longestServerStepMs, longestEchoPauseMs,
                 double(grownBytes) / (1024 * 1024), linesLogged, mostBack);
 
+    EXPECT_EQ(bytesPerPacket, askedBytesPerPacket);
     EXPECT_LE(longestServerStepMs, 500.0);
     EXPECT_LE(longestEchoPauseMs, 1000.0);
     EXPECT_LE(grownBytes, int64_t(32) << 20);
