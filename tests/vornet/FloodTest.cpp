@@ -21,6 +21,7 @@
 #include "platform/UdpSocket.h"
 #include "vornet/src/vornet_connection.h"
 #include "vornet/src/vornet_control_private.h"
+#include "vornet/src/vornet_socket_udp.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_control.h"
 
@@ -371,6 +372,33 @@ TEST_F(Flood, AnswersToSourcesThatNeverAcknowledgeStayWithinThreeTimesTheirBytes
             EXPECT_GT(sources[i]->bytesBack, 0u) << c.name << ": no answer went";
         }
     }
+}
+
+// Datagrams that come faster than the application takes them, or while it
+// takes none, wait in a bounded queue; the rest are dropped.
+TEST_F(Flood, DatagramsNobodyTakesWaitInABoundedQueue)
+{
+    const std::vector<char> request = captureRequest();
+    ASSERT_FALSE(request.empty());
+    platform::UdpSocket raw;
+    ASSERT_TRUE(raw.open());
+    ASSERT_TRUE(raw.bind(platform::kLoopbackAddress, 0));
+    const platform::Ipv4Endpoint target{platform::kLoopbackAddress, serverPort};
+    constexpr int kSent = 3 * VNet_SocketUDP::kMostQueued;
+    for (int i = 0; i < kSent; ++i) {
+        ASSERT_TRUE(raw.sendTo(request.data(), request.size(), target));
+        // In bursts the system's buffer takes whole.
+        if (i % 100 == 99) Vornet::Sleep(1);
+    }
+    Vornet::Sleep(500);
+    VNet_SocketUDP* socket = VNet_Control_Private::of(server.get())->udpSocket;
+    int queued = 0;
+    while (VNet_Packet* packet = socket->popPacket(0)) {
+        ++queued;
+        socket->packets().recycle(packet);
+    }
+    EXPECT_GT(queued, 0);
+    EXPECT_LE(queued, VNet_SocketUDP::kMostQueued);
 }
 
 }  // namespace

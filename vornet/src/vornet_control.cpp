@@ -160,11 +160,13 @@ VNet_Socket* VNet_Control_Private::socketForAddress(const VNet_Address& address)
 // ---------------------------------------------------------------------------
 // Input
 
+// Takes what is queued when it starts and no more: datagrams that come
+// faster than they are handled, as in a flood, would keep the step from
+// ever ending. Those that come meanwhile wait for the next step.
 void VNet_Control_Private::drainSocket(VNet_Socket* socket, bool waitFirst)
 {
-    bool wait = waitFirst;
-    while (socket->hasPacket(!wait, controlId)) {
-        wait = false;
+    if (!socket->hasPacket(!waitFirst, controlId)) return;
+    for (int32_t left = socket->queuedCount(); left > 0 && socket->hasPacket(true, controlId); --left) {
         VNet_Packet* packet = socket->popPacket(controlId);
         if (!packet) return;
         processPacket(packet);
