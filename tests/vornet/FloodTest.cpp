@@ -44,7 +44,9 @@ void noteHeld(int64_t held)
 void* countingAllocate(unsigned int bytes)
 {
     void* memory = std::malloc(bytes);
-    if (memory) noteHeld(heldBytes.fetch_add(int64_t(malloc_usable_size(memory))) + int64_t(malloc_usable_size(memory)));
+    if (!memory) return nullptr;
+    const auto size = int64_t(malloc_usable_size(memory));
+    noteHeld(heldBytes.fetch_add(size) + size);
     return memory;
 }
 

@@ -229,7 +229,8 @@ void VNet_Control_Private::unlistNodeAtLevel(VNet_Node_Private* node, uint8_t le
 const VNet_Node_Private* VNet_Control_Private::ownSyncNode(VNet_Connection* connection, uint8_t level) const
 {
     const VNet_Node_Private* own = connection->controlNodeBlock();
-    if (!own || own->control != this || own->role != eVNet_RoleAuthority || !(own->flags & NodeMustSync)) return nullptr;
+    if (!own || own->control != this || own->role != eVNet_RoleAuthority || !(own->flags & NodeMustSync))
+        return nullptr;
     return own->hasLevel(level) ? own : nullptr;
 }
 

@@ -265,7 +265,8 @@ void VNet_Node_Private::setMustSync(bool must, uint16_t order)
 {
     if (!isAuthorityOrUndefined()) return;
     if (order == 0 && !(flags & NodeControlNode)) order = 1;
-    if (control && (flags & NodeMustSync)) forEachLevel([&](uint8_t level) { control->unlistNodeAtLevel(this, level); });
+    if (control && (flags & NodeMustSync))
+        forEachLevel([&](uint8_t level) { control->unlistNodeAtLevel(this, level); });
     syncOrder = order;
     flags = must ? (flags | NodeMustSync) : (flags & ~NodeMustSync);
     if (control && must) forEachLevel([&](uint8_t level) { control->listNodeAtLevel(this, level); });
