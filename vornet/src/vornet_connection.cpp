@@ -126,8 +126,10 @@ VNet_Connection::~VNet_Connection()
     destroyStream(m_openingRequest);
     delete m_classIdMap;
     delete m_nodeIdMap;
-    destroyControlNode();
+    // Unlinked while its control node can still be told from those of the
+    // other connections, which never hold this one.
     m_control->unlinkConnection(this);
+    destroyControlNode();
 }
 
 void VNet_Connection::log(int level, const char* format, ...)
@@ -328,6 +330,12 @@ void VNet_Connection::answerRequest(bool accepted, VNet_BitStream* reply)
     HistoryRecord* record = packet->getHistory();
     destroyStream(record->keptStream);
     record->keptStream = reply;
+}
+
+bool VNet_Connection::isHalfOpen() const
+{
+    return !m_isOpener && (m_state == StateNew || m_state == StateRequestReceived || m_state == StateHandshake ||
+                           m_state == StateDenySent);
 }
 
 // A request that reads bit for bit as the one that opened the connection is
@@ -572,9 +580,14 @@ void VNet_Connection::checkResolution(uint32_t, bool* alive)
     }
 }
 
+// A half-open connection waits less: an honest opener sends its request
+// again and again until answered, and answers at once, while a flood of
+// requests fills the connections waiting for their handshake (see
+// VNet_Control_Private::acceptNewConnection) until they time out.
 bool VNet_Connection::checkTimeout(uint32_t now)
 {
-    if (m_stats.lastReceiveTime == 0 || now - m_stats.lastReceiveTime <= connectionTimeout()) return false;
+    const uint32_t timeout = isHalfOpen() ? std::min(connectionTimeout(), kHalfOpenTimeoutMs) : connectionTimeout();
+    if (m_stats.lastReceiveTime == 0 || now - m_stats.lastReceiveTime <= timeout) return false;
     int32_t event = -1;
     switch (m_state) {
     case StateRequestReceived:

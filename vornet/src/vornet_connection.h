@@ -185,6 +185,8 @@ public:
     void syncResult(bool success, VNet_BitStream* stream);
     // Registers the connection's control node, tagged with its id.
     void registerControlNode(eVNet_NodeRole role);
+    // The block of the connection's control node; null without one.
+    VNet_Node_Private* controlNodeBlock() const;
 
     // ---- Fields the control reads and writes
     uint32_t getId() const { return m_id; }
@@ -203,8 +205,23 @@ public:
     void setSimulatedLoss(float probability) { m_simulatedLoss = probability; }
     void* userData() const { return m_userData; }
     void setUserData(void* data) { m_userData = data; }
-    // The node of the control's connection list that holds this connection.
+    // The node of the control's connection list that holds this connection,
+    // and that of its level's list in the connection table.
     void* listItem = nullptr;
+    void* levelItem = nullptr;
+
+    // An acceptor whose peer has acknowledged nothing yet. The source of
+    // its request may be forged: what goes back to it is held to
+    // kAnswerFactor times what came from it, so that the library cannot be
+    // made to flood a third party.
+    bool isHalfOpen() const;
+    static constexpr uint32_t kAnswerFactor = 3;
+    // How long a half-open connection waits for its peer's acknowledgement
+    // at most.
+    static constexpr uint32_t kHalfOpenTimeoutMs = 5000;
+    // The node of the control's list of half-open connections that holds
+    // this one.
+    void* halfOpenItem = nullptr;
 
     // The largest stream one packet to this peer can carry after its
     // framing, in bits.
@@ -272,6 +289,8 @@ private:
     void resolvePacket(bool delivered, int n, bool resendAllowed, uint32_t now);
     void settleKind(HistoryRecord* record, bool delivered, bool resendAllowed, uint32_t now);
     bool transmit(VNet_Packet* packet, HistoryRecord* record);
+    // Whether a datagram of that size may go to the peer (isHalfOpen).
+    bool withinAnswerBudget(unsigned bytes) const;
     bool simulateLoss();
     void flushOutgoing();
     void numberDeferred(VNet_Packet* packet);

@@ -431,7 +431,7 @@ void VNet_Connection::syncNextGroup()
 {
     for (;;) {
         int32_t order = 0;
-        if (!m_control->nextSyncOrder(m_requestedLevel, m_syncOrder, &order)) {
+        if (!m_control->nextSyncOrder(this, m_requestedLevel, m_syncOrder, &order)) {
             levelReached();
             return;
         }

@@ -12,6 +12,7 @@
 #include "vornet_control_private.h"
 #include "vornet_log.h"
 #include "vornet_node_private.h"
+#include "vornet_node_walk.h"
 #include "vornet_packet.h"
 
 namespace Vornet_Private {
@@ -54,8 +55,8 @@ void VNet_Connection::createControlNode()
         return;
     }
     VNet_Node_Private* node = VNet_Node_Private::of(m_controlNode);
+    // Which applies it to every level.
     node->flags |= NodeControlNode;
-    for (uint8_t level = 1; level <= kMaxLevel; ++level) node->applyForLevel(level);
     node->setPrivate(true);
     node->setMustSync(true, 0);
     node->updatePriority = 32000;
@@ -67,6 +68,11 @@ void VNet_Connection::registerControlNode(eVNet_NodeRole role)
     if (!m_controlNode->registerNodeByTag(m_control->controlClassId, m_id, role, m_control->owner)) return;
     if (role == eVNet_RoleAuthority) m_controlNode->setOwner(m_id, true);
     log(LogVerbose, "registered connection control node");
+}
+
+VNet_Node_Private* VNet_Connection::controlNodeBlock() const
+{
+    return m_controlNode ? VNet_Node_Private::of(m_controlNode) : nullptr;
 }
 
 void VNet_Connection::destroyControlNode()
@@ -247,10 +253,9 @@ uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* 
         list[(*count)++] = entry;
     };
     uint32_t largest = 0;
-    for (auto* n = m_control->nodeList.first(); n; n = n->next) {
-        VNet_Node_Private* node = n->payload;
+    forEachNodeOf(*m_control, this, [&](VNet_Node_Private* node) {
         NodeConnState* state = node->linkedState(m_id);
-        if (!state) continue;
+        if (!state) return;
         const uint32_t priority = node->priority(state, now, false);
         state->flags &= ~StateHandled;
         bool candidate = priority != 0 && !(state->flags & StateDeleteWritten);
@@ -272,11 +277,11 @@ uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* 
             deleting = !candidate && peerKnows && !state->eventsUnsettled;
             if (candidate) rank = std::max(priority, now - state->lastUpdateTime + 1);
         }
-        if (!candidate && !deleting) continue;
+        if (!candidate && !deleting) return;
         largest = std::max(largest, wireId(node));
         keep(candidate ? m_candidates : m_deletions, candidate ? updates : deletions,
              Candidate{node, state, rank, state->waitsForRoom()});
-    }
+    });
     return largest;
 }
 
@@ -470,15 +475,14 @@ bool VNet_Connection::readNodes(VNet_BitStream* stream, uint32_t receiveTime)
 {
     m_sectionTaken = false;
     m_sectionRefused = false;
-    for (auto* n = m_control->nodeList.first(); n; n = n->next) {
-        VNet_Node_Private* node = n->payload;
-        if (!(node->flags & NodeHasAdvanced) || !node->handle) continue;
+    forEachNodeOf(*m_control, this, [&](VNet_Node_Private* node) {
+        if (!(node->flags & NodeHasAdvanced) || !node->handle) return;
         for (uint16_t i = 0; i < node->replicators_size; ++i) {
             VNet_Replicator* r = node->replicators[i];
             if (r && (r->getFlags() & VNET_REPLICATOR_ADVANCED))
                 static_cast<VNet_ReplicatorAdvanced*>(r)->onPacketReceived(m_id);
         }
-    }
+    });
     const uint32_t estimated = receiveTime - (m_stats.averagePing + 1u) / 2u;
     const unsigned width = stream->getInt(4);
     while (stream->getBool()) {

@@ -502,6 +502,7 @@ void VNet_Connection::settleKind(HistoryRecord* record, bool delivered, bool res
         if (delivered) {
             if (!m_destroying && m_state == StateHandshake) {
                 setState(StateConnected);
+                m_control->connectionEstablished(this);
                 notify(EventEstablished);
             }
             break;
@@ -584,6 +585,13 @@ bool VNet_Connection::transmit(VNet_Packet* packet, HistoryRecord* resent)
         }
     }
     const unsigned bytes = packet->getSize();
+    // Held back rather than lost: the saved copy goes with a later resend,
+    // or as the answer to the opener's next copy of its request, each of
+    // which makes room for more.
+    if (!withinAnswerBudget(bytes)) {
+        delete packet;
+        return true;
+    }
     if (!m_farewell && simulateLoss()) {
         delete packet;
         countSent(bytes, now);
@@ -611,6 +619,12 @@ bool VNet_Connection::transmit(VNet_Packet* packet, HistoryRecord* resent)
     }
     countSent(bytes, now);
     return true;
+}
+
+bool VNet_Connection::withinAnswerBudget(unsigned bytes) const
+{
+    if (!isHalfOpen()) return true;
+    return uint64_t(m_stats.totalBytesSent) + bytes <= uint64_t(kAnswerFactor) * m_stats.totalBytesReceived;
 }
 
 void VNet_Connection::numberDeferred(VNet_Packet* packet)
@@ -677,7 +691,10 @@ void VNet_Connection::checkResend(uint32_t now)
     if (m_state == StateConnected && m_resendBackoff < kMostResendBackoffs) ++m_resendBackoff;
     countLost();
     record->sendTime = now;
-    queueAckOnly();
+    // An acknowledgement of its request would have the opener stop sending
+    // it again; yet its copies are what lets a half-open connection answer
+    // once more.
+    if (!isHalfOpen()) queueAckOnly();
     resendOldest(now);
 }
 

@@ -65,11 +65,13 @@ bool ConnectionTable::insert(VNet_Connection* connection)
         addressBucket(connection->getPeer())->removeValue(connection);
         return false;
     }
-    if (!level->append(connection)) {
+    connection->levelItem = level->append(connection);
+    if (!connection->levelItem) {
         addressBucket(connection->getPeer())->removeValue(connection);
         idBucket(connection->getId())->removeValue(connection);
         return false;
     }
+    if (++m_count > 2 * m_bucketCount) grow();
     return true;
 }
 
@@ -78,7 +80,53 @@ void ConnectionTable::remove(VNet_Connection* connection)
     if (!m_valid) return;
     addressBucket(connection->getPeer())->removeValue(connection);
     idBucket(connection->getId())->removeValue(connection);
-    if (ConnectionList* level = levelList(connection->getLevel(), false)) level->removeValue(connection);
+    leaveLevel(connection);
+    --m_count;
+}
+
+void ConnectionTable::leaveLevel(VNet_Connection* connection)
+{
+    ConnectionList* list = levelList(connection->getLevel(), false);
+    if (list && connection->levelItem) list->remove(static_cast<ConnectionList::Node*>(connection->levelItem));
+    connection->levelItem = nullptr;
+}
+
+void ConnectionTable::grow()
+{
+    const int32_t count = 2 * m_bucketCount + 1;
+    ARRAY<ConnectionList*> byAddress;
+    ARRAY<ConnectionList*> byId;
+    byAddress.setSize(count);
+    byId.setSize(count);
+    bool built = true;
+    for (int32_t i = 0; i < count; ++i) {
+        byAddress[i] = new ConnectionList;
+        byId[i] = new ConnectionList;
+        built = built && byAddress[i] && byId[i];
+    }
+    // Every connection stands in exactly one id bucket.
+    for (int32_t i = 0; built && i < m_bucketCount; ++i) {
+        for (auto* node = m_byId[i]->first(); built && node; node = node->next) {
+            VNet_Connection* connection = node->payload;
+            const auto at = static_cast<int32_t>(connection->getPeer().computeHashKey(uint32_t(count)));
+            built = byAddress[at]->append(connection) &&
+                    byId[int32_t(connection->getId() % uint32_t(count))]->append(connection);
+        }
+    }
+    ARRAY<ConnectionList*>& dropAddress = built ? m_byAddress : byAddress;
+    ARRAY<ConnectionList*>& dropId = built ? m_byId : byId;
+    for (int32_t i = 0; i < dropAddress.getCount(); ++i) {
+        delete dropAddress[i];
+        delete dropId[i];
+    }
+    if (!built) return;
+    m_byAddress.setSize(count);
+    m_byId.setSize(count);
+    for (int32_t i = 0; i < count; ++i) {
+        m_byAddress[i] = byAddress[i];
+        m_byId[i] = byId[i];
+    }
+    m_bucketCount = count;
 }
 
 VNet_Connection* ConnectionTable::findByAddress(const VNet_Address& address) const
@@ -108,11 +156,9 @@ void ConnectionTable::rehash(VNet_Connection* connection, const VNet_Address& ol
 
 void ConnectionTable::setLevel(VNet_Connection* connection, int8_t level, bool skipLeaving, bool skipJoining)
 {
-    if (!skipLeaving) {
-        if (ConnectionList* old = levelList(connection->getLevel(), false)) old->removeValue(connection);
-    }
+    if (!skipLeaving) leaveLevel(connection);
     if (skipJoining) return;
-    if (ConnectionList* list = levelList(level, true)) list->append(connection);
+    if (ConnectionList* list = levelList(level, true)) connection->levelItem = list->append(connection);
     connection->setLevel(level);
 }
 

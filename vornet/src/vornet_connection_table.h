@@ -15,6 +15,8 @@ using ConnectionList = LIST<VNet_Connection*>;
 
 // The connections of one control, found by peer address and by id, and
 // listed per vornlevel so that nodes reach every connection at a level.
+// The buckets grow with the connections, so that finding one, which every
+// datagram does, costs the same however many there are.
 class ConnectionTable : public HookAllocated {
 public:
     // False from isValid when a bucket could not be allocated.
@@ -40,8 +42,14 @@ private:
     ConnectionList* addressBucket(const VNet_Address& address) const;
     ConnectionList* idBucket(uint32_t id) const;
     ConnectionList* levelList(int8_t level, bool create);
+    // Spreads the connections over more buckets once they crowd them; left
+    // as it was when memory runs out.
+    void grow();
+    // Removes the connection from its level's list.
+    void leaveLevel(VNet_Connection* connection);
 
     int32_t m_bucketCount;
+    int32_t m_count = 0;
     bool m_valid = true;
     ARRAY<ConnectionList*> m_byAddress;
     ARRAY<ConnectionList*> m_byId;

@@ -180,11 +180,13 @@ VNet_Socket* VNet_Control_Private::socketForAddress(const VNet_Address& address)
 // ---------------------------------------------------------------------------
 // Input
 
+// Takes what is queued when it starts and no more: datagrams that come
+// faster than they are handled, as in a flood, would keep the step from
+// ever ending. Those that come meanwhile wait for the next step.
 void VNet_Control_Private::drainSocket(VNet_Socket* socket, bool waitFirst)
 {
-    bool wait = waitFirst;
-    while (socket->hasPacket(!wait, controlId)) {
-        wait = false;
+    if (!socket->hasPacket(!waitFirst, controlId)) return;
+    for (int32_t left = socket->queuedCount(); left > 0 && socket->hasPacket(true, controlId); --left) {
         VNet_Packet* packet = socket->popPacket(controlId);
         if (!packet) return;
         processPacket(packet);
@@ -224,9 +226,26 @@ void VNet_Control_Private::logIncomingRequest(const VNet_Address& peer)
     }
 }
 
+// A flood of requests from forged sources must not take memory without
+// bound: at the bound, a datagram from an unknown source is dropped
+// unread. The connections waiting for their handshake stay as they are;
+// none whose answer went out is dropped, which would leave its opener
+// taken for connected. An honest opener sends its request again, and gets
+// in once the half-open connections have timed out (kHalfOpenTimeoutMs).
 void VNet_Control_Private::acceptNewConnection(VNet_Packet* packet)
 {
     controlLog(LogVerbose, nullptr, "incoming packet from unknown source");
+    if (halfOpen.count() >= kMostHalfOpen) {
+        const VNet_Address& source = packet->getSource();
+        if (source.getType() == eVNet_AddressLocal) {
+            controlLog(LogWarning, nullptr, "%d connections wait for their handshake - dropped request from LOCAL: %d",
+                       int(kMostHalfOpen), int(source.getPort()));
+        } else {
+            controlLog(LogWarning, nullptr, "%d connections wait for their handshake - dropped request from UDP: %s",
+                       int(kMostHalfOpen), source.getAddressIP(eVNet_IPWithPort));
+        }
+        return;
+    }
     auto* connection = new VNet_Connection(this);
     if (!connection) {
         controlLog(LogError, "processPacket", "out of memory accepting new connection");
@@ -239,6 +258,7 @@ void VNet_Control_Private::acceptNewConnection(VNet_Packet* packet)
     }
     logIncomingRequest(connection->getPeer());
     const uint32_t id = registerConnection(connection);
+    if (id) enterHalfOpen(connection);
     // The control node is tagged with the connection's id.
     if (id) connection->registerControlNode(eVNet_RoleAuthority);
     auto* reply = id ? new VNet_BitStream(64) : nullptr;

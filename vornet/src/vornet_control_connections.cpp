@@ -29,6 +29,7 @@ uint32_t VNet_Control_Private::registerConnection(VNet_Connection* connection)
 
 void VNet_Control_Private::unregisterConnection(VNet_Connection* connection)
 {
+    leaveHalfOpen(connection);
     groupManager.removeConnection(VNET_CONNGROUP_ALL, connection->getId());
     if (connectionTable) connectionTable->remove(connection);
     if (connection->listItem) {
@@ -69,6 +70,25 @@ void VNet_Control_Private::answerConnectionRequest(uint32_t id, bool accepted, V
     connection->answerRequest(accepted, reply);
 }
 
+void VNet_Control_Private::enterHalfOpen(VNet_Connection* connection)
+{
+    connection->halfOpenItem = halfOpen.append(connection);
+}
+
+void VNet_Control_Private::leaveHalfOpen(VNet_Connection* connection)
+{
+    if (!connection->halfOpenItem) return;
+    halfOpen.remove(static_cast<ConnectionList::Node*>(connection->halfOpenItem));
+    connection->halfOpenItem = nullptr;
+}
+
+void VNet_Control_Private::connectionEstablished(VNet_Connection* connection)
+{
+    leaveHalfOpen(connection);
+    // From now on it has its share of the upstream.
+    redistributePending = true;
+}
+
 // ---------------------------------------------------------------------------
 // Upstream distribution: the total upstream is shared out among the
 // connections, each capped, and what a connection does not want goes to
@@ -88,9 +108,12 @@ void allot(VNet_Connection* connection, int32_t allotted)
 
 }  // namespace
 
+// Half-open connections take no share: a flood of requests would otherwise
+// starve the connections that stand.
 void VNet_Control_Private::distributeUpstream()
 {
-    const int32_t count = connectionList.count();
+    int32_t count = 0;
+    for (auto* node = connectionList.first(); node; node = node->next) count += node->payload->isHalfOpen() ? 0 : 1;
     if (count > 0) {
         int32_t share = upstreamTotal / count;
         int32_t cap = share;
@@ -102,6 +125,7 @@ void VNet_Control_Private::distributeUpstream()
         LIST<VNet_Connection*> wanting;
         for (auto* node = connectionList.first(); node; node = node->next) {
             VNet_Connection* connection = node->payload;
+            if (connection->isHalfOpen()) continue;
             if (connection->sendRate().packetsPerSecond <= 0) connection->sendRate().packetsPerSecond = 1;
             if (connection->getPeer().getType() == eVNet_AddressLocal) {
                 connection->sendRate().bytesPerPacket = connection->peerRequestedRate().bytesPerPacket;
@@ -144,6 +168,7 @@ void VNet_Control_Private::distributeUpstream()
     const char* name = debugName.getBuffer() ? debugName.getBuffer() : "";
     for (auto* node = connectionList.first(); node; node = node->next) {
         VNet_Connection* connection = node->payload;
+        if (connection->isHalfOpen()) continue;
         logRaw("[%s]: new outgoing bandwidth for %d: %d bpp / %d pps", name, int(connection->getId()),
                int(connection->sendRate().bytesPerPacket), int(connection->sendRate().packetsPerSecond));
     }

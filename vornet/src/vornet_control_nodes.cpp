@@ -7,6 +7,7 @@
 #include "vornet_control_private.h"
 #include "vornet_log.h"
 #include "vornet_node_private.h"
+#include "vornet_node_walk.h"
 
 using namespace Vornet_Private;
 
@@ -19,6 +20,23 @@ constexpr uint32_t kMaxNodeId = (1u << kNodeIdBits) - 1;
 bool belongsTo(const VNet_Node_Private* node, const VNet_Connection* connection)
 {
     return !(node->flags & NodeControlNode) || node->tag == connection->getId();
+}
+
+// Calls visit for every connection at the level that the node may be linked
+// to: for a control node its own connection alone, found by the id it is
+// tagged with rather than among all the others.
+template <class Visit>
+void forEachConnectionAt(const VNet_Control_Private& control, const VNet_Node_Private* node, uint8_t level,
+                         Visit visit)
+{
+    if (node->flags & NodeControlNode) {
+        VNet_Connection* own = control.findConnectionById(node->tag);
+        if (own && own->getLevel() == int8_t(level)) visit(own);
+        return;
+    }
+    const ConnectionList* list =
+        control.connectionTable ? control.connectionTable->connectionsAtLevel(int8_t(level)) : nullptr;
+    for (auto* n = list ? list->first() : nullptr; n; n = n->next) visit(n->payload);
 }
 
 }  // namespace
@@ -38,6 +56,7 @@ bool VNet_Control_Private::insertNode(VNet_Node_Private* node)
         return false;
     }
     node->localId = uint32_t(id);
+    node->registration = ++registrations;
     auto* item = nodeList.append(node);
     if (!item) {
         nodesById.remove(node->localId);
@@ -45,11 +64,21 @@ bool VNet_Control_Private::insertNode(VNet_Node_Private* node)
         return false;
     }
     node->controlListItem = item;
+    if (!(node->flags & NodeControlNode)) {
+        node->sharedListItem = sharedNodes.append(node);
+        if (!node->sharedListItem) {
+            nodeList.remove(item);
+            node->controlListItem = nullptr;
+            nodesById.remove(node->localId);
+            controlLog(LogError, "insertNode", "out of memory");
+            return false;
+        }
+    }
     nodesById.set(node->localId, node);
     node->control = this;
     if (node->role == eVNet_RoleAuthority) enterNetworkId(node, node->localId);
     logRaw("[%s]: inserting node of class [%s]", debugName.getBuffer() ? debugName.getBuffer() : "", className);
-    for (auto* level = node->vornLevels.first(); level; level = level->next) applyNodeToLevel(node, level->payload);
+    node->forEachLevel([&](uint8_t level) { applyNodeToLevel(node, level); });
     lastInsertedNodeId = node->localId;
     return true;
 }
@@ -69,8 +98,10 @@ bool VNet_Control_Private::removeNode(VNet_Node_Private* node)
     releaseNetworkId(node);
     nodeList.remove(static_cast<LIST<VNet_Node_Private*>::Node*>(node->controlListItem));
     node->controlListItem = nullptr;
+    sharedNodes.remove(static_cast<LIST<VNet_Node_Private*>::Node*>(node->sharedListItem));
+    node->sharedListItem = nullptr;
     if (node->flags & NodeMustSync) {
-        for (auto* level = node->vornLevels.first(); level; level = level->next) unlistNodeAtLevel(node, level->payload);
+        node->forEachLevel([&](uint8_t level) { unlistNodeAtLevel(node, level); });
     }
     node->control = nullptr;
     if (!node->handle) delete node;
@@ -159,28 +190,24 @@ void VNet_Control_Private::holdNodeIds(const NodeRecords& records, int32_t delta
 
 void VNet_Control_Private::applyNodeToLevel(VNet_Node_Private* node, uint8_t level)
 {
-    if (const ConnectionList* list = connectionTable ? connectionTable->connectionsAtLevel(int8_t(level)) : nullptr) {
-        for (auto* n = list->first(); n; n = n->next) {
-            if (belongsTo(node, n->payload) && !node->staysLinked(n->payload->getId()))
-                node->addConnection(n->payload->getId());
-        }
-    }
+    forEachConnectionAt(*this, node, level, [&](VNet_Connection* connection) {
+        if (belongsTo(node, connection) && !node->staysLinked(connection->getId()))
+            node->addConnection(connection->getId());
+    });
     if (node->flags & NodeMustSync) listNodeAtLevel(node, level);
 }
 
 void VNet_Control_Private::removeNodeFromLevel(VNet_Node_Private* node, uint8_t level)
 {
-    if (const ConnectionList* list = connectionTable ? connectionTable->connectionsAtLevel(int8_t(level)) : nullptr) {
-        for (auto* n = list->first(); n; n = n->next) {
-            if (node->anyState(n->payload->getId())) node->removeConnection(n->payload->getId(), false);
-        }
-    }
+    forEachConnectionAt(*this, node, level, [&](VNet_Connection* connection) {
+        if (node->anyState(connection->getId())) node->removeConnection(connection->getId(), false);
+    });
     if (node->flags & NodeMustSync) unlistNodeAtLevel(node, level);
 }
 
 void VNet_Control_Private::listNodeAtLevel(VNet_Node_Private* node, uint8_t level)
 {
-    if (node->role != eVNet_RoleAuthority || level >= 128) return;
+    if (node->role != eVNet_RoleAuthority || level >= 128 || (node->flags & NodeControlNode)) return;
     LIST<VNet_Node_Private*>*& list = syncLists[level];
     if (!list) list = new LIST<VNet_Node_Private*>;
     if (!list || list->find(node)) return;
@@ -194,37 +221,60 @@ void VNet_Control_Private::listNodeAtLevel(VNet_Node_Private* node, uint8_t leve
 
 void VNet_Control_Private::unlistNodeAtLevel(VNet_Node_Private* node, uint8_t level)
 {
-    if (level < 128 && syncLists[level]) syncLists[level]->removeValue(node);
+    if (level < 128 && syncLists[level] && !(node->flags & NodeControlNode)) syncLists[level]->removeValue(node);
 }
 
-bool VNet_Control_Private::nextSyncOrder(uint8_t level, int32_t after, int32_t* order) const
+// The connection's control node as the first sync group of the level, when
+// it syncs there as a listed node would.
+const VNet_Node_Private* VNet_Control_Private::ownSyncNode(VNet_Connection* connection, uint8_t level) const
 {
-    if (level >= 128 || !syncLists[level]) return false;
-    for (auto* n = syncLists[level]->first(); n; n = n->next) {
-        if (int32_t(n->payload->syncOrder) > after) {
-            *order = n->payload->syncOrder;
-            return true;
-        }
+    const VNet_Node_Private* own = connection->controlNodeBlock();
+    if (!own || own->control != this || own->role != eVNet_RoleAuthority || !(own->flags & NodeMustSync))
+        return nullptr;
+    return own->hasLevel(level) ? own : nullptr;
+}
+
+bool VNet_Control_Private::nextSyncOrder(VNet_Connection* connection, uint8_t level, int32_t after,
+                                         int32_t* order) const
+{
+    if (level >= 128) return false;
+    bool found = false;
+    if (const VNet_Node_Private* own = ownSyncNode(connection, level); own && int32_t(own->syncOrder) > after) {
+        *order = own->syncOrder;
+        found = true;
     }
-    return false;
+    for (auto* n = syncLists[level] ? syncLists[level]->first() : nullptr; n; n = n->next) {
+        const int32_t listed = n->payload->syncOrder;
+        if (listed <= after) continue;
+        if (!found || listed < *order) *order = listed;
+        return true;
+    }
+    return found;
+}
+
+// Links the node to the connection for a sync; whether it now syncs there.
+bool VNet_Control_Private::joinSyncGroup(VNet_Node_Private* node, VNet_Connection* connection)
+{
+    const uint32_t id = connection->getId();
+    if (!node->staysLinked(id)) node->addConnection(id);
+    NodeConnState* state = node->linkedState(id);
+    // A private node that this peer does not own is never announced to
+    // it, so it cannot sync there.
+    if (!state || (state->flags & StateSynced) || !state->isLive()) return false;
+    if ((node->flags & NodePrivate) && state->remoteRole != eVNet_RoleOwner) return false;
+    state->flags |= StateAnnounceDue;
+    return true;
 }
 
 uint16_t VNet_Control_Private::linkSyncGroup(VNet_Connection* connection, uint8_t level, int32_t order)
 {
-    if (level >= 128 || !syncLists[level]) return 0;
-    const uint32_t id = connection->getId();
+    if (level >= 128) return 0;
     uint16_t syncing = 0;
-    for (auto* n = syncLists[level]->first(); n; n = n->next) {
+    if (const VNet_Node_Private* own = ownSyncNode(connection, level); own && int32_t(own->syncOrder) == order)
+        syncing += joinSyncGroup(connection->controlNodeBlock(), connection) ? 1 : 0;
+    for (auto* n = syncLists[level] ? syncLists[level]->first() : nullptr; n; n = n->next) {
         VNet_Node_Private* node = n->payload;
-        if (int32_t(node->syncOrder) != order || !belongsTo(node, connection)) continue;
-        if (!node->staysLinked(id)) node->addConnection(id);
-        NodeConnState* state = node->linkedState(id);
-        // A private node that this peer does not own is never announced to
-        // it, so it cannot sync there.
-        if (!state || (state->flags & StateSynced) || !state->isLive()) continue;
-        if ((node->flags & NodePrivate) && state->remoteRole != eVNet_RoleOwner) continue;
-        state->flags |= StateAnnounceDue;
-        ++syncing;
+        if (int32_t(node->syncOrder) == order && joinSyncGroup(node, connection)) ++syncing;
     }
     return syncing;
 }
@@ -232,36 +282,31 @@ uint16_t VNet_Control_Private::linkSyncGroup(VNet_Connection* connection, uint8_
 void VNet_Control_Private::dropForeignNodes(VNet_Connection* connection, int8_t level)
 {
     const uint32_t id = connection->getId();
-    for (auto* n = nodeList.first(); n;) {
-        VNet_Node_Private* node = n->payload;
-        n = n->next;
-        if (node->role != eVNet_RoleAuthority || (level > 0 && node->hasLevel(uint8_t(level)))) continue;
+    forEachNodeOf(*this, connection, [&](VNet_Node_Private* node) {
+        if (node->role != eVNet_RoleAuthority || (level > 0 && node->hasLevel(uint8_t(level)))) return;
         if (node->anyState(id) && !(node->anyState(id)->flags & StatePlaceholder)) node->removeConnection(id, false);
-    }
+    });
 }
 
 void VNet_Control_Private::activateLevelNodes(VNet_Connection* connection)
 {
     const int8_t level = connection->getLevel();
     if (level <= 0) return;
-    for (auto* n = nodeList.first(); n; n = n->next) {
-        VNet_Node_Private* node = n->payload;
-        if (node->role == eVNet_RoleAuthority && node->hasLevel(uint8_t(level)) && belongsTo(node, connection) &&
+    forEachNodeOf(*this, connection, [&](VNet_Node_Private* node) {
+        if (node->role == eVNet_RoleAuthority && node->hasLevel(uint8_t(level)) &&
             !node->staysLinked(connection->getId()))
             node->addConnection(connection->getId());
-    }
+    });
 }
 
 void VNet_Control_Private::unlinkConnection(VNet_Connection* connection)
 {
     const uint32_t id = connection->getId();
-    for (auto* n = nodeList.first(); n;) {
-        VNet_Node_Private* node = n->payload;
-        n = n->next;
-        if (!node->anyState(id)) continue;
+    forEachNodeOf(*this, connection, [&](VNet_Node_Private* node) {
+        if (!node->anyState(id)) return;
         node->removeConnection(id, true);
         releaseIfOrphan(node);
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------

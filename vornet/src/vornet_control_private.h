@@ -59,6 +59,9 @@ inline void lockHandedStream(VNet_BitStream* stream)
 class VNet_Control_Private : public Vornet_Private::HookAllocated {
 public:
     static constexpr int32_t kConnectionBuckets = 53;
+    // At most this many accepted connections wait for their peers' first
+    // acknowledgement (acceptNewConnection).
+    static constexpr int32_t kMostHalfOpen = 1024;
 
     explicit VNet_Control_Private(VNet_Control* owner);
     static VNet_Control_Private* of(VNet_Control* control) { return control->m_priv; }
@@ -94,6 +97,11 @@ public:
     void setConnectionLevel(Vornet_Private::VNet_Connection* connection, int8_t level, bool skipLeaving,
                             bool skipJoining);
     void answerConnectionRequest(uint32_t id, bool accepted, VNet_BitStream* reply);
+    // Enters an accepted connection among the half-open ones.
+    void enterHalfOpen(Vornet_Private::VNet_Connection* connection);
+    void leaveHalfOpen(Vornet_Private::VNet_Connection* connection);
+    // The acceptor's first answer was acknowledged.
+    void connectionEstablished(Vornet_Private::VNet_Connection* connection);
     void distributeUpstream();
     void destroyConnection(Vornet_Private::VNet_Connection* connection);
 
@@ -131,11 +139,16 @@ public:
     void processReplicators(unsigned elapsed);
     void teardownNodes();
     // The lowest sync order above `after` among the must-sync nodes of the
-    // level; false when there is none.
-    bool nextSyncOrder(uint8_t level, int32_t after, int32_t* order) const;
+    // level that the connection syncs; false when there is none.
+    bool nextSyncOrder(Vornet_Private::VNet_Connection* connection, uint8_t level, int32_t after,
+                       int32_t* order) const;
     // Links the must-sync nodes of that order at the level to the
     // connection; the number of nodes that now sync.
     uint16_t linkSyncGroup(Vornet_Private::VNet_Connection* connection, uint8_t level, int32_t order);
+    // The connection's control node, when it syncs at the level.
+    const VNet_Node_Private* ownSyncNode(Vornet_Private::VNet_Connection* connection, uint8_t level) const;
+    // Links the node for a sync; whether it now syncs with the connection.
+    bool joinSyncGroup(VNet_Node_Private* node, Vornet_Private::VNet_Connection* connection);
     // Unlinks the nodes not applied to the level from the connection.
     void dropForeignNodes(Vornet_Private::VNet_Connection* connection, int8_t level);
     // Links the nodes applied to the connection's level that it lacks.
@@ -154,6 +167,9 @@ public:
     bool discoverAnswering = false;
     Vornet_Private::ConnectionTable* connectionTable = nullptr;
     Vornet_Private::ConnectionList connectionList;
+    // The accepted connections whose peers have acknowledged nothing yet,
+    // oldest first.
+    Vornet_Private::ConnectionList halfOpen;
     uint32_t lastConnectionId = 0;
     Vornet_Private::VNet_ClassDict* classDict = nullptr;
     uint32_t controlClassId = 0;
@@ -173,10 +189,22 @@ public:
     Vornet_Private::IdHandler<VNet_Node_Private*> nodesById;
     Vornet_Private::IdHandler<VNet_Node_Private*> nodesByNetworkId;
     Vornet_Private::LIST<VNet_Node_Private*> nodeList;
+    // The registered nodes that more than one connection may see: all but
+    // the connections' control nodes, each of which its own connection
+    // alone sees. What is done for one connection walks these and its own
+    // control node, so that it costs the same however many connections
+    // there are.
+    Vornet_Private::LIST<VNet_Node_Private*> sharedNodes;
+    // Nodes registered so far, which numbers their registrations.
+    uint64_t registrations = 0;
     // Per local id, the unsettled packet records that name it. A removed
     // node's id stays reserved while any does: settling must not reach a
     // node registered later under the same id.
     Vornet_Private::ARRAY<uint32_t> nodeIdHolds;
+    // Per level the must-sync authorities in sync order, control nodes
+    // aside: each is its own connection's first sync group at every level
+    // (nextSyncOrder), and listing it would have every connection's level
+    // change pass the control nodes of all the others.
     Vornet_Private::LIST<VNet_Node_Private*>* syncLists[128] = {};
     uint32_t lastInsertedNodeId = 0;
     // Set only while onDynamicNodeRequest runs: nodes registered

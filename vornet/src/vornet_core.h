@@ -37,6 +37,13 @@ public:
 
     // Registered sockets by type, all guarded by registryMutex.
     LIST<VNet_Socket*> sockets[SocketTypeCount];
+    // The local sockets again, by port modulo the bucket count, each bucket
+    // in registration order: every in-process packet finds its target's
+    // socket here, at a cost that does not grow with the sockets there are.
+    static constexpr uint16_t kLocalPortBuckets = 1024;
+    LIST<VNet_Socket*> localSocketsByPort[kLocalPortBuckets];
+    // The first local socket registered on the port; under registryMutex.
+    VNet_Socket* findLocalSocket(uint16_t port) const;
     platform::Mutex registryMutex;
     // Moves on after every batch of datagrams the reader has queued; a
     // blocking hasPacket waits for it.

@@ -246,14 +246,12 @@ void VNet_Node::removeFromVornLevel(unsigned char level)
 
 unsigned int VNet_Node::getVornLevelCount() const
 {
-    return unsigned(m_priv->vornLevels.count());
+    return m_priv->levelCount();
 }
 
 unsigned char VNet_Node::getVornLevel(unsigned int index) const
 {
-    auto* n = m_priv->vornLevels.first();
-    for (unsigned i = 0; n && i < index; ++i) n = n->next;
-    return n ? n->payload : 0;
+    return m_priv->levelAt(index);
 }
 
 void VNet_Node::setMustSync(bool must, unsigned short syncOrder)

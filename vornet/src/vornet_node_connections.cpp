@@ -252,19 +252,33 @@ void VNet_Node_Private::setRelevance(uint32_t connectionId, float relevance)
 
 bool VNet_Node_Private::hasLevel(uint8_t level) const
 {
+    if (flags & NodeControlNode) return level >= 1 && level <= kHighestLevel;
     return vornLevels.find(level) != nullptr;
+}
+
+uint32_t VNet_Node_Private::levelCount() const
+{
+    return (flags & NodeControlNode) ? kHighestLevel : uint32_t(vornLevels.count());
+}
+
+uint8_t VNet_Node_Private::levelAt(uint32_t index) const
+{
+    if (flags & NodeControlNode) return index < kHighestLevel ? uint8_t(index + 1) : 0;
+    auto* n = vornLevels.first();
+    for (uint32_t i = 0; n && i < index; ++i) n = n->next;
+    return n ? n->payload : 0;
 }
 
 void VNet_Node_Private::applyForLevel(uint8_t level)
 {
-    if (!isAuthorityOrUndefined() || level == 0 || level > 127 || hasLevel(level)) return;
+    if (!isAuthorityOrUndefined() || level == 0 || level > kHighestLevel || hasLevel(level)) return;
     if (!vornLevels.append(level)) return;
     if (control) control->applyNodeToLevel(this, level);
 }
 
 void VNet_Node_Private::removeFromLevel(uint8_t level)
 {
-    if (!isAuthorityOrUndefined() || !hasLevel(level)) return;
+    if (!isAuthorityOrUndefined() || !hasLevel(level) || (flags & NodeControlNode)) return;
     if (control) control->removeNodeFromLevel(this, level);
     vornLevels.removeValue(level);
 }
@@ -273,14 +287,11 @@ void VNet_Node_Private::setMustSync(bool must, uint16_t order)
 {
     if (!isAuthorityOrUndefined()) return;
     if (order == 0 && !(flags & NodeControlNode)) order = 1;
-    if (control && (flags & NodeMustSync)) {
-        for (auto* n = vornLevels.first(); n; n = n->next) control->unlistNodeAtLevel(this, n->payload);
-    }
+    if (control && (flags & NodeMustSync))
+        forEachLevel([&](uint8_t level) { control->unlistNodeAtLevel(this, level); });
     syncOrder = order;
     flags = must ? (flags | NodeMustSync) : (flags & ~NodeMustSync);
-    if (control && must) {
-        for (auto* n = vornLevels.first(); n; n = n->next) control->listNodeAtLevel(this, n->payload);
-    }
+    if (control && must) forEachLevel([&](uint8_t level) { control->listNodeAtLevel(this, level); });
 }
 
 void VNet_Node_Private::setSyncResult(uint32_t connectionId, bool success, VNet_BitStream* reason)

@@ -301,6 +301,19 @@ public:
     void applyForLevel(uint8_t level);
     void removeFromLevel(uint8_t level);
     bool hasLevel(uint8_t level) const;
+    // Calls visit with each level the node applied for, in that order.
+    template <class Visit>
+    void forEachLevel(Visit visit) const
+    {
+        if (flags & Vornet_Private::NodeControlNode) {
+            for (unsigned level = 1; level <= kHighestLevel; ++level) visit(uint8_t(level));
+            return;
+        }
+        for (auto* n = vornLevels.first(); n; n = n->next) visit(n->payload);
+    }
+    uint32_t levelCount() const;
+    // The index-th level in that order; 0 past the last.
+    uint8_t levelAt(uint32_t index) const;
     void setMustSync(bool must, uint16_t order);
     void setSyncResult(uint32_t connectionId, bool success, VNet_BitStream* reason);
     // The control asks the node to sync with a connection.
@@ -449,6 +462,10 @@ public:
     int16_t updatePriority = 1;
     uint16_t syncOrder = 0;
     eVNet_NodeRole role = eVNet_RoleUndefined;
+    // The levels applied for. A control node is applied to every level
+    // from 1 to kHighestLevel and lists none: one for each connection, the
+    // entries would be much of what a connection holds.
+    static constexpr uint8_t kHighestLevel = 127;
     Vornet_Private::LIST<uint8_t> vornLevels;
     VNet_Replicator** replicators = nullptr;
     uint16_t replicators_size = 0;
@@ -458,6 +475,10 @@ public:
     Vornet_Private::LIST<Vornet_Private::ForeignReplicator> foreignReplicators;
     VNet_Control_Private* control = nullptr;
     void* controlListItem = nullptr;
+    // Its place among the control's shared nodes; none for a control node.
+    void* sharedListItem = nullptr;
+    // Tells the registration order of nodes kept in different lists.
+    uint64_t registration = 0;
     uint32_t lastUpdateReceived = 0;
     VNet_NodeEventInterceptor* eventInterceptor = nullptr;
     VNet_NodeReplicationInterceptor* replicationInterceptor = nullptr;

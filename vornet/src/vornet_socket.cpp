@@ -65,12 +65,16 @@ void VNet_Socket::detachReceiver(uint8_t controlId)
     }
 }
 
-bool VNet_Socket::enqueue(VNet_Packet* packet)
+bool VNet_Socket::enqueue(VNet_Packet* packet, int32_t most)
 {
     platform::MutexLock lock(m_queueMutex);
     const uint8_t key = queueKey(packet);
     if (!hasReceiverFor(key)) {
         logMessage(LogVerbose, "VNet_Socket:: dropped packet for control id %d: no control receives it", int(key));
+        return false;
+    }
+    if (most > 0 && m_queue.count() >= most) {
+        logMessage(LogWarning, "VNet_Socket:: dropped packet: %d packets wait to be taken", int(most));
         return false;
     }
     if (!m_queue.append(packet)) {
@@ -92,6 +96,12 @@ bool VNet_Socket::hasQueued(uint8_t controlId)
 bool VNet_Socket::hasPacket(bool, uint8_t controlId)
 {
     return hasQueued(controlId);
+}
+
+int32_t VNet_Socket::queuedCount()
+{
+    platform::MutexLock lock(m_queueMutex);
+    return m_queue.count();
 }
 
 VNet_Packet* VNet_Socket::popPacket(uint8_t controlId)

@@ -44,6 +44,8 @@ public:
     // The oldest queued packet for the control id (any packet when the
     // width is 0), now owned by the caller; null when none.
     VNet_Packet* popPacket(uint8_t controlId);
+    // Packets queued for every control id together.
+    int32_t queuedCount();
     // Writes the datagram header at the start of the packet's stream.
     virtual bool addPacketHeader(VNet_Packet* packet, uint8_t sourceId, uint8_t destinationId, uint32_t flags) = 0;
 
@@ -78,8 +80,9 @@ protected:
     explicit VNet_Socket(eVNet_AddressType type);
 
     // Appends a received packet for its destination control id; false,
-    // packet untouched, when no receiver has that id.
-    bool enqueue(VNet_Packet* packet);
+    // packet untouched, when no receiver has that id or when the queue
+    // holds `most` packets already (0: no bound).
+    bool enqueue(VNet_Packet* packet, int32_t most = 0);
     bool hasQueued(uint8_t controlId);
     // The id that pops a packet: the header's destination, 0 without ids.
     uint8_t queueKey(const VNet_Packet* packet) const;

@@ -35,9 +35,8 @@ bool VNet_SocketLocal::sendPacket(VNet_Packet* packet)
     }
     // Held while delivering, so the target cannot be released meanwhile.
     platform::MutexLock lock(core->registryMutex);
-    auto* node = core->sockets[Core::SocketLocal].first();
-    while (node && node->payload->getPort() != packet->getDestination().getPort()) node = node->next;
-    if (!node) {
+    VNet_Socket* target = core->findLocalSocket(packet->getDestination().getPort());
+    if (!target) {
         delete packet;
         return false;
     }
@@ -46,7 +45,7 @@ bool VNet_SocketLocal::sendPacket(VNet_Packet* packet)
     // Without ids in the header no side learns the other's, as over UDP.
     if (getControlIDSize() == 0) packet->getSource().setControlID(0);
     packet->setTime(Vornet::getTime());
-    static_cast<VNet_SocketLocal*>(node->payload)->deliver(packet);
+    static_cast<VNet_SocketLocal*>(target)->deliver(packet);
     return true;
 }
 

@@ -172,7 +172,7 @@ void VNet_SocketUDP::receiveOne(char* buffer, unsigned length, const platform::I
     }
     stream->resetReadState();
     stream->setFlag(VNET_BS_LOCKED_FLAG, true);
-    if (!parseHeader(packet) || !enqueue(packet)) packets().recycle(packet);
+    if (!parseHeader(packet) || !enqueue(packet, kMostQueued)) packets().recycle(packet);
 }
 
 bool VNet_SocketUDP::hasPacket(bool noBlock, uint8_t controlId)

@@ -15,6 +15,11 @@ public:
     static constexpr unsigned kMaxPacketBytes = 1024;
     // Size of the reader's buffer: longer datagrams are dropped.
     static constexpr unsigned kReceiveBufferBytes = 2048;
+    // Datagrams that wait to be taken, at most: a flood faster than the
+    // application takes them, or one while it does not, holds no more
+    // memory than this. Later ones are dropped, as a full system buffer
+    // would drop them.
+    static constexpr int32_t kMostQueued = 4096;
 
     VNet_SocketUDP();
     ~VNet_SocketUDP() override;
