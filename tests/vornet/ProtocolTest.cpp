@@ -885,6 +885,54 @@ TEST_F(ProtocolMessages, NumbersComeRoundNoSoonerThanTheLongestTripOfTheLastSeco
     EXPECT_GT(checked, 16);
 }
 
+// On a path that passes some datagrams at once and holds others back for a
+// hundred milliseconds, the first trips can read near nothing, as the
+// accept's does here. The first message is held back on its way and the
+// peer, which has taken all the rest, reports it missing. Its number must
+// not come round, eight numbers on, before that copy has come: the peer
+// would take it for the newer packet, and refuse every packet after it.
+TEST_F(ProtocolMessages, APacketReportedMissingIsWaitedForThoughTheFirstTripsReadNothing)
+{
+    establish();
+    constexpr uint32_t kHeldBackMs = 100;
+    Reception reception = queueMessages(12);
+    int seq = 2;
+    int heldBack = -1;
+    uint32_t heldBackSentAt = 0;
+    bool lateCopyCame = false;
+    int newerNumbers = 0;
+    for (uint32_t elapsed = 0; elapsed < 400; elapsed += 5) {
+        server->step();
+        const uint32_t now = Vornet::getTime();
+        for (const Wire& wire : collect()) {
+            if (!wire.sequenced) continue;
+            if (heldBack < 0 && wire.kind == kAppData) {
+                heldBack = wire.seq;
+                heldBackSentAt = now;
+                continue;
+            }
+            if (heldBack >= 0 && wire.seq == ((heldBack + 8) & 15)) {
+                EXPECT_TRUE(lateCopyCame) << "number " << wire.seq << " sent " << now - heldBackSentAt
+                                          << " ms after the copy held back went";
+                ++newerNumbers;
+            }
+            reception.take(wire.seq);
+        }
+        if (heldBack >= 0 && !lateCopyCame && now - heldBackSentAt >= kHeldBackMs) {
+            lateCopyCame = true;
+            EXPECT_FALSE(reception.take(heldBack)) << "the late copy read as a newer packet";
+            reception.takeLate(heldBack);
+        }
+        clock.advance(5);
+        Wire wire = nodeData(seq);
+        reception.writeSection(&wire);
+        peer->send(wire);
+        seq = (seq + 1) & 15;
+    }
+    EXPECT_GT(newerNumbers, 0) << "the number never came round";
+    EXPECT_EQ(server->count("closed"), 0);
+}
+
 // A peer that paces its packets holds every answer until its next send
 // opportunity, and its packet 8 reports that hold. The network here takes
 // no time at all: once the peer paces faster and has reported its hold, a
