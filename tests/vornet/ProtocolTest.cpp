@@ -230,6 +230,53 @@ TEST_F(Protocol, ACopyOfTheOpeningRequestLeavesAStandingConnectionAlone)
     EXPECT_EQ(server->data, (std::vector<uint32_t>{5}));
 }
 
+// The peer disconnects and, before the server has acknowledged that, a
+// request comes from the same address: one that differs from the opening
+// one resets the connection; the opening one again is a copy. Either way
+// the application, told of the disconnect already, hears of no second
+// close. A peer started anew, whose request is the opening one after a
+// long silence, finds the connection gone: the server acknowledges the
+// disconnect at its next step, long before such a silence ends, and the
+// request opens a new connection.
+struct RequestAfterDisconnectCase {
+    const char* name;
+    uint32_t packetsPerSecond;  // of the request
+    bool acknowledgedFirst;     // the server steps before the request comes
+    int requests;               // the application hears of in all
+};
+
+class RequestAfterDisconnect : public Protocol,
+                               public ::testing::WithParamInterface<RequestAfterDisconnectCase> {};
+
+TEST_P(RequestAfterDisconnect, TellsTheApplicationOfOneCloseOnly)
+{
+    establish();
+    Wire disconnect = acking(kDisconnect, 2);
+    disconnect.body = [](VNet_BitStream& s) { s.addInt(77, 32); };
+    peer->send(disconnect);
+    if (GetParam().acknowledgedFirst) {
+        server->step();
+        clock.advance(4000);
+    }
+    const uint32_t rate = GetParam().packetsPerSecond;
+    peer->send(Wire{true, kRequest, 0, 8, 0xFF, 0, false, [rate](VNet_BitStream& s) { requestBody(s, 3, rate); }}, 8);
+    for (int i = 0; i < 3; ++i) {
+        server->step();
+        clock.advance(100);
+    }
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseDisconnected));
+    EXPECT_EQ(server->find("closed")->value, 77u) << "the peer's reason";
+    EXPECT_EQ(server->count("request"), GetParam().requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closing, RequestAfterDisconnect,
+    ::testing::Values(RequestAfterDisconnectCase{"differingRequest", 20, false, 1},
+                      RequestAfterDisconnectCase{"openingRequestAgain", 15, false, 1},
+                      RequestAfterDisconnectCase{"peerStartedAnew", 15, true, 2}),
+    [](const ::testing::TestParamInfo<RequestAfterDisconnectCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Protocol, OrderedDataOvertakenByANewerPacketIsTakenAndReportedReceived)
 {
     establish();
