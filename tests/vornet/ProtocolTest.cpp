@@ -230,6 +230,53 @@ TEST_F(Protocol, ACopyOfTheOpeningRequestLeavesAStandingConnectionAlone)
     EXPECT_EQ(server->data, (std::vector<uint32_t>{5}));
 }
 
+// The peer disconnects and, before the server has acknowledged that, a
+// request comes from the same address: one that differs from the opening
+// one resets the connection; the opening one again is a copy. Either way
+// the application, told of the disconnect already, hears of no second
+// close. A peer started anew, whose request is the opening one after a
+// long silence, finds the connection gone: the server acknowledges the
+// disconnect at its next step, long before such a silence ends, and the
+// request opens a new connection.
+struct RequestAfterDisconnectCase {
+    const char* name;
+    uint32_t packetsPerSecond;  // of the request
+    bool acknowledgedFirst;     // the server steps before the request comes
+    int requests;               // the application hears of in all
+};
+
+class RequestAfterDisconnect : public Protocol,
+                               public ::testing::WithParamInterface<RequestAfterDisconnectCase> {};
+
+TEST_P(RequestAfterDisconnect, TellsTheApplicationOfOneCloseOnly)
+{
+    establish();
+    Wire disconnect = acking(kDisconnect, 2);
+    disconnect.body = [](VNet_BitStream& s) { s.addInt(77, 32); };
+    peer->send(disconnect);
+    if (GetParam().acknowledgedFirst) {
+        server->step();
+        clock.advance(4000);
+    }
+    const uint32_t rate = GetParam().packetsPerSecond;
+    peer->send(Wire{true, kRequest, 0, 8, 0xFF, 0, false, [rate](VNet_BitStream& s) { requestBody(s, 3, rate); }}, 8);
+    for (int i = 0; i < 3; ++i) {
+        server->step();
+        clock.advance(100);
+    }
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseDisconnected));
+    EXPECT_EQ(server->find("closed")->value, 77u) << "the peer's reason";
+    EXPECT_EQ(server->count("request"), GetParam().requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closing, RequestAfterDisconnect,
+    ::testing::Values(RequestAfterDisconnectCase{"differingRequest", 20, false, 1},
+                      RequestAfterDisconnectCase{"openingRequestAgain", 15, false, 1},
+                      RequestAfterDisconnectCase{"peerStartedAnew", 15, true, 2}),
+    [](const ::testing::TestParamInfo<RequestAfterDisconnectCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Protocol, OrderedDataOvertakenByANewerPacketIsTakenAndReportedReceived)
 {
     establish();
@@ -883,6 +930,54 @@ TEST_F(ProtocolMessages, NumbersComeRoundNoSoonerThanTheLongestTripOfTheLastSeco
             ++checked;
         });
     EXPECT_GT(checked, 16);
+}
+
+// On a path that passes some datagrams at once and holds others back for a
+// hundred milliseconds, the first trips can read near nothing, as the
+// accept's does here. The first message is held back on its way and the
+// peer, which has taken all the rest, reports it missing. Its number must
+// not come round, eight numbers on, before that copy has come: the peer
+// would take it for the newer packet, and refuse every packet after it.
+TEST_F(ProtocolMessages, APacketReportedMissingIsWaitedForThoughTheFirstTripsReadNothing)
+{
+    establish();
+    constexpr uint32_t kHeldBackMs = 100;
+    Reception reception = queueMessages(12);
+    int seq = 2;
+    int heldBack = -1;
+    uint32_t heldBackSentAt = 0;
+    bool lateCopyCame = false;
+    int newerNumbers = 0;
+    for (uint32_t elapsed = 0; elapsed < 400; elapsed += 5) {
+        server->step();
+        const uint32_t now = Vornet::getTime();
+        for (const Wire& wire : collect()) {
+            if (!wire.sequenced) continue;
+            if (heldBack < 0 && wire.kind == kAppData) {
+                heldBack = wire.seq;
+                heldBackSentAt = now;
+                continue;
+            }
+            if (heldBack >= 0 && wire.seq == ((heldBack + 8) & 15)) {
+                EXPECT_TRUE(lateCopyCame) << "number " << wire.seq << " sent " << now - heldBackSentAt
+                                          << " ms after the copy held back went";
+                ++newerNumbers;
+            }
+            reception.take(wire.seq);
+        }
+        if (heldBack >= 0 && !lateCopyCame && now - heldBackSentAt >= kHeldBackMs) {
+            lateCopyCame = true;
+            EXPECT_FALSE(reception.take(heldBack)) << "the late copy read as a newer packet";
+            reception.takeLate(heldBack);
+        }
+        clock.advance(5);
+        Wire wire = nodeData(seq);
+        reception.writeSection(&wire);
+        peer->send(wire);
+        seq = (seq + 1) & 15;
+    }
+    EXPECT_GT(newerNumbers, 0) << "the number never came round";
+    EXPECT_EQ(server->count("closed"), 0);
 }
 
 // A peer that paces its packets holds every answer until its next send

@@ -229,14 +229,18 @@ uint32_t VNet_Connection::longestTripBound() const
 // a path that passes some datagrams at once and holds others back, the
 // first trips can all read near nothing while such a copy takes a hundred
 // milliseconds; until enough trips are measured, the wait after such a
-// packet is never less than the guess made before any trip. Not while
-// every trip has read near nothing: on such a path a loss is a loss, and
-// a wait would stall a fast connection after each one.
+// packet is never less than the guess made before any trip. Once a cycle
+// of numbers' worth of sections has given trips that all read near
+// nothing, the path is taken for a fast one: there a loss is a loss, and a
+// wait would stall the connection after each one. A few such trips say
+// nothing: on a path that passes half its datagrams at once, each reads
+// near nothing one time in four.
 uint32_t VNet_Connection::doubtfulCopiesWait() const
 {
     const uint32_t wait = reuseWait();
-    const bool tripBeyondGrain = longestTrip() > 0;
-    return m_sectionsMeasured >= kSectionsToTrust || !tripBeyondGrain ? wait : std::max(wait, kFirstTripGuessMs);
+    if (m_sectionsMeasured >= kSectionsToTrust) return wait;
+    const bool fastPath = longestTrip() == 0 && m_sectionsMeasured >= kWindow;
+    return fastPath ? wait : std::max(wait, kFirstTripGuessMs);
 }
 
 // The shortest of the same spans; the starting guess until a trip is
