@@ -327,23 +327,28 @@ void VNet_Control_Private::unlinkConnection(VNet_Connection* connection)
 // ---------------------------------------------------------------------------
 // Processing
 
+// The control nodes are not among them: each is stepped with its own
+// connection (see processOutput), whose memory that step has at hand, so
+// that the nodes of thousands of idle connections are not walked apart.
 void VNet_Control_Private::processNodes()
 {
-    for (auto* n = nodeList.first(); n; n = n->next) {
-        VNet_Node_Private* node = n->payload;
-        // A node whose handle is gone no longer has its application's values.
-        if (node->handle && node->connectionStates && node->connectionStates->count()) node->checkChanges();
-        if (node->role != eVNet_RoleAuthority || !(node->flags & NodeMustSync)) continue;
-        node->forEachLinked([&](NodeConnState* s) {
-            if ((s->flags & (StateAnnounceDue | StateKnown)) != (StateAnnounceDue | StateKnown)) return;
-            VNet_Connection* connection = findConnectionById(s->connectionId);
-            if (!connection || connection->getRequestedLevel() == VNet_Connection::kNoLevel ||
-                connection->getRequestedLevel() == uint8_t(connection->getLevel()))
-                return;
-            s->flags &= ~StateAnnounceDue;
-            node->requestSync(s->connectionId);
-        });
-    }
+    for (auto* n = sharedNodes.first(); n; n = n->next) processNode(n->payload);
+}
+
+void VNet_Control_Private::processNode(VNet_Node_Private* node)
+{
+    // A node whose handle is gone no longer has its application's values.
+    if (node->handle && node->connectionStates && node->connectionStates->count()) node->checkChanges();
+    if (node->role != eVNet_RoleAuthority || !(node->flags & NodeMustSync)) return;
+    node->forEachLinked([&](NodeConnState* s) {
+        if ((s->flags & (StateAnnounceDue | StateKnown)) != (StateAnnounceDue | StateKnown)) return;
+        VNet_Connection* connection = findConnectionById(s->connectionId);
+        if (!connection || connection->getRequestedLevel() == VNet_Connection::kNoLevel ||
+            connection->getRequestedLevel() == uint8_t(connection->getLevel()))
+            return;
+        s->flags &= ~StateAnnounceDue;
+        node->requestSync(s->connectionId);
+    });
 }
 
 void VNet_Control_Private::processReplicators(unsigned elapsed)
