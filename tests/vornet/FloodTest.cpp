@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "UdpPortSupport.h"
+#include "platform/OpenFiles.h"
 #include "platform/UdpSocket.h"
 #include "vornet/src/vornet_connection.h"
 #include "vornet/src/vornet_control_private.h"
@@ -143,6 +144,9 @@ struct Source {
 };
 
 constexpr int kRequests = 5000;
+// Besides the sources: the standard streams, the endpoints' sockets, the
+// catcher and whatever the test runner left open.
+constexpr uint64_t kOtherDescriptors = 100;
 constexpr int kRequestsPerSecond = 1000;
 constexpr double kMessageIntervalMs = 150;
 // Short, so that the connections the flood leaves time out within the test
@@ -198,6 +202,15 @@ protected:
             Vornet::Sleep(1);
         }
         return {};
+    }
+
+    // Every source holds its socket to the end, so the flood needs that many
+    // descriptors at once; a smaller flood would not be the one asked for.
+    static void needOpenFiles(uint64_t needed)
+    {
+        const uint64_t limit = platform::raiseOpenFileLimit();
+        ASSERT_GE(limit, needed) << "the limit on open files (RLIMIT_NOFILE) is " << limit << " even at its hard limit; "
+                                 << "this test holds " << needed << " descriptors at once";
     }
 
     // Sends the request once from a new source; false when no socket could
@@ -270,6 +283,7 @@ protected:
 
 TEST_F(Flood, ServerStandsAFloodOfRequestsFromForgedSources)
 {
+    ASSERT_NO_FATAL_FAILURE(needOpenFiles(kRequests + kOtherDescriptors));
     const std::vector<char> request = captureRequest();
     ASSERT_FALSE(request.empty());
     client->VNet_Connect(loopback(serverPort), nullptr);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "ControlSupport.h"
 #include "vornet/src/vornet_classdict.h"
 #include "vornet/src/vornet_core.h"
+#include "vornet/src/vornet_idhandler.h"
 
 namespace {
 
@@ -92,6 +94,78 @@ TEST(Groups, IdsSlotsAndIteration)
     EXPECT_FALSE(groups.checkGroupExists(second));
     EXPECT_EQ(groups.getGroupSize(second), 0u);
     EXPECT_EQ(groups.createGroup(0), 1u);
+}
+
+std::vector<unsigned> membersOf(const VNet_ConnGroupManager& groups, unsigned group)
+{
+    std::vector<unsigned> members;
+    unsigned iterator = 0;
+    for (unsigned id = groups.getFirstConnection(group, iterator); id; id = groups.getNextConnection(group, iterator))
+        members.push_back(id);
+    return members;
+}
+
+// A group of thousands finds a leaving connection without walking its
+// slots; what it holds must stay what walking them would leave: the first
+// slot holding the id empties, whatever ids came twice, came and went, or
+// crowd one another in the group's lookup. The reference is the plain walk.
+TEST(Groups, RemovalEmptiesTheFirstSlotOfTheIdAsAWalkWould)
+{
+    // Fresh ids are added in turn, as a control numbers its connections;
+    // otherwise any id of the range, so that ids come twice.
+    struct Case {
+        const char* name;
+        bool fresh;
+        unsigned idRange;
+        unsigned step;
+    };
+    const Case cases[] = {
+        {"few ids, many twice", false, 12, 1},
+        {"thousands of ids, some twice", false, 20000, 1},
+        {"thousands of fresh ids", true, 0, 1},
+        {"fresh ids far apart", true, 0, 65536},
+    };
+    for (const Case& c : cases) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+            VNet_ConnGroupManager groups;
+            const unsigned group = groups.createGroup(0);
+            Vornet_Private::IdHandler<uint32_t> reference(16);
+            std::mt19937 random(seed);
+            unsigned added = 0;
+            for (int op = 0; op < 20000; ++op) {
+                // Adding more often than removing, so that the group grows
+                // to thousands, then shrinks again.
+                const bool adding = op < 12000 ? random() % 5 < 3 : random() % 5 < 1;
+                const unsigned range = c.fresh ? added + 1 : c.idRange;
+                const unsigned id = 1 + (c.fresh && adding ? added++ : random() % range) * c.step;
+                if (adding) {
+                    ASSERT_TRUE(groups.addConnection(group, id));
+                    reference.set(uint32_t(reference.reserveNext()), id);
+                } else {
+                    bool found = false;
+                    uint32_t slot = 0;
+                    for (uint32_t member = reference.first(slot); slot < reference.getSlotCount();
+                         member = reference.next(slot)) {
+                        if (member == id) {
+                            reference.remove(slot);
+                            found = true;
+                            break;
+                        }
+                    }
+                    ASSERT_EQ(groups.removeConnection(group, id), found) << "op " << op << ", id " << id;
+                }
+                if (op % 997 == 0 || op == 19999) {
+                    std::vector<unsigned> expected;
+                    uint32_t slot = 0;
+                    for (uint32_t member = reference.first(slot); slot < reference.getSlotCount();
+                         member = reference.next(slot))
+                        expected.push_back(member);
+                    ASSERT_EQ(membersOf(groups, group), expected) << "op " << op;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Management, EveryConnectionIsInGroupAllWithIdsFromOne)

@@ -1,13 +1,13 @@
 #include "vornet/vornet_conngroup.h"
 
+#include "vornet_conn_group.h"
 #include "vornet_idhandler.h"
 #include "vornet_log.h"
 #include "vornet_memory.h"
 
 namespace Vornet_Private {
 
-// One group: its slots hold connection ids.
-using Group = IdHandler<uint32_t>;
+using Group = ConnectionGroup;
 
 // The groups by id; id 0 is reserved so that it never names a group.
 class GroupTable : public HookAllocated {
@@ -48,7 +48,7 @@ unsigned int VNet_ConnGroupManager::createGroup(unsigned int sizeHint)
 {
     if (!m_table) return 0;
     auto* group = new Group(sizeHint ? sizeHint : 16);
-    if (!group || group->getSlotCount() == 0) {
+    if (!group || !group->isValid()) {
         delete group;
         return 0;
     }
@@ -72,25 +72,13 @@ void VNet_ConnGroupManager::destroyGroup(unsigned int id)
 bool VNet_ConnGroupManager::addConnection(unsigned int id, unsigned int connectionId)
 {
     Group* group = m_table ? m_table->find(id) : nullptr;
-    if (!group) return false;
-    const int32_t slot = group->reserveNext();
-    if (slot < 0) return false;
-    group->set(static_cast<uint32_t>(slot), connectionId);
-    return true;
+    return group && group->add(connectionId);
 }
 
 bool VNet_ConnGroupManager::removeConnection(unsigned int id, unsigned int connectionId)
 {
     Group* group = m_table ? m_table->find(id) : nullptr;
-    if (!group || group->getUsedCount() == 0) return false;
-    uint32_t slot = 0;
-    for (uint32_t member = group->first(slot); slot < group->getSlotCount(); member = group->next(slot)) {
-        if (member == connectionId) {
-            group->remove(slot);
-            return true;
-        }
-    }
-    return false;
+    return group && group->remove(connectionId);
 }
 
 bool VNet_ConnGroupManager::checkGroupExists(unsigned int id) const
@@ -101,27 +89,29 @@ bool VNet_ConnGroupManager::checkGroupExists(unsigned int id) const
 unsigned int VNet_ConnGroupManager::getGroupSize(unsigned int id) const
 {
     Group* group = m_table ? m_table->find(id) : nullptr;
-    return group ? static_cast<unsigned int>(group->getUsedCount()) : 0;
+    return group ? static_cast<unsigned int>(group->members().getUsedCount()) : 0;
 }
 
 unsigned int VNet_ConnGroupManager::getFirstConnection(unsigned int id, unsigned int& iterator) const
 {
     Group* group = m_table ? m_table->find(id) : nullptr;
     if (!group) return 0;
+    const auto& members = group->members();
     uint32_t slot = 0;
-    const uint32_t member = group->first(slot);
+    const uint32_t member = members.first(slot);
     iterator = slot;
-    return slot < group->getSlotCount() ? member : 0;
+    return slot < members.getSlotCount() ? member : 0;
 }
 
 unsigned int VNet_ConnGroupManager::getNextConnection(unsigned int id, unsigned int& iterator) const
 {
     Group* group = m_table ? m_table->find(id) : nullptr;
-    if (!group || iterator >= group->getSlotCount()) return 0;
+    if (!group || iterator >= group->members().getSlotCount()) return 0;
+    const auto& members = group->members();
     uint32_t slot = iterator;
-    const uint32_t member = group->next(slot);
+    const uint32_t member = members.next(slot);
     iterator = slot;
-    return slot < group->getSlotCount() ? member : 0;
+    return slot < members.getSlotCount() ? member : 0;
 }
 
 void VNet_ConnGroupManager::Clear()

@@ -285,6 +285,8 @@ void VNet_Control_Private::processOutput()
     processNodes();
     for (auto* node = connectionList.first(); node;) {
         VNet_Connection* connection = node->payload;
+        VNet_Node_Private* own = connection->controlNodeBlock();
+        if (own && own->control == this) processNode(own);
         connection->tick();
         node = node->next;
         if (connection->getState() == StateDead) {

@@ -39,6 +39,21 @@ void forEachConnectionAt(const VNet_Control_Private& control, const VNet_Node_Pr
     for (auto* n = list ? list->first() : nullptr; n; n = n->next) visit(n->payload);
 }
 
+// Calls visit with each level at which the node meets connections. A
+// control node applies for every level, yet meets only its own connection,
+// at that connection's level: looking for it at every level would cost a
+// search per level for every connection taken in.
+template <class Visit>
+void forEachLevelMet(const VNet_Control_Private& control, const VNet_Node_Private* node, Visit visit)
+{
+    if (!(node->flags & NodeControlNode)) {
+        node->forEachLevel(visit);
+        return;
+    }
+    const VNet_Connection* own = control.findConnectionById(node->tag);
+    if (own && node->hasLevel(uint8_t(own->getLevel()))) visit(uint8_t(own->getLevel()));
+}
+
 }  // namespace
 
 bool VNet_Control_Private::insertNode(VNet_Node_Private* node)
@@ -78,7 +93,7 @@ bool VNet_Control_Private::insertNode(VNet_Node_Private* node)
     node->control = this;
     if (node->role == eVNet_RoleAuthority) enterNetworkId(node, node->localId);
     logRaw("[%s]: inserting node of class [%s]", debugName.getBuffer() ? debugName.getBuffer() : "", className);
-    node->forEachLevel([&](uint8_t level) { applyNodeToLevel(node, level); });
+    forEachLevelMet(*this, node, [&](uint8_t level) { applyNodeToLevel(node, level); });
     lastInsertedNodeId = node->localId;
     return true;
 }
@@ -312,23 +327,28 @@ void VNet_Control_Private::unlinkConnection(VNet_Connection* connection)
 // ---------------------------------------------------------------------------
 // Processing
 
+// The control nodes are not among them: each is stepped with its own
+// connection (see processOutput), whose memory that step has at hand, so
+// that the nodes of thousands of idle connections are not walked apart.
 void VNet_Control_Private::processNodes()
 {
-    for (auto* n = nodeList.first(); n; n = n->next) {
-        VNet_Node_Private* node = n->payload;
-        // A node whose handle is gone no longer has its application's values.
-        if (node->handle && node->connectionStates && node->connectionStates->count()) node->checkChanges();
-        if (node->role != eVNet_RoleAuthority || !(node->flags & NodeMustSync)) continue;
-        node->forEachLinked([&](NodeConnState* s) {
-            if ((s->flags & (StateAnnounceDue | StateKnown)) != (StateAnnounceDue | StateKnown)) return;
-            VNet_Connection* connection = findConnectionById(s->connectionId);
-            if (!connection || connection->getRequestedLevel() == VNet_Connection::kNoLevel ||
-                connection->getRequestedLevel() == uint8_t(connection->getLevel()))
-                return;
-            s->flags &= ~StateAnnounceDue;
-            node->requestSync(s->connectionId);
-        });
-    }
+    for (auto* n = sharedNodes.first(); n; n = n->next) processNode(n->payload);
+}
+
+void VNet_Control_Private::processNode(VNet_Node_Private* node)
+{
+    // A node whose handle is gone no longer has its application's values.
+    if (node->handle && node->connectionStates && node->connectionStates->count()) node->checkChanges();
+    if (node->role != eVNet_RoleAuthority || !(node->flags & NodeMustSync)) return;
+    node->forEachLinked([&](NodeConnState* s) {
+        if ((s->flags & (StateAnnounceDue | StateKnown)) != (StateAnnounceDue | StateKnown)) return;
+        VNet_Connection* connection = findConnectionById(s->connectionId);
+        if (!connection || connection->getRequestedLevel() == VNet_Connection::kNoLevel ||
+            connection->getRequestedLevel() == uint8_t(connection->getLevel()))
+            return;
+        s->flags &= ~StateAnnounceDue;
+        node->requestSync(s->connectionId);
+    });
 }
 
 void VNet_Control_Private::processReplicators(unsigned elapsed)

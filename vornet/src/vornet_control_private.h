@@ -134,8 +134,10 @@ public:
     void removeNodeFromLevel(VNet_Node_Private* node, uint8_t level);
     void listNodeAtLevel(VNet_Node_Private* node, uint8_t level);
     void unlistNodeAtLevel(VNet_Node_Private* node, uint8_t level);
-    // The per-frame step of every node and the sync requests it raises.
+    // The per-frame step of every shared node and the sync requests it
+    // raises; processNode is that of one node.
     void processNodes();
+    void processNode(VNet_Node_Private* node);
     void processReplicators(unsigned elapsed);
     void teardownNodes();
     // The lowest sync order above `after` among the must-sync nodes of the
