@@ -1,6 +1,6 @@
 #include "vornet/vornet_conngroup.h"
 
-#include "vornet_conn_group.h"
+#include "vornet_connection_group.h"
 #include "vornet_idhandler.h"
 #include "vornet_log.h"
 #include "vornet_memory.h"

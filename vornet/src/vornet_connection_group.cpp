@@ -1,4 +1,4 @@
-#include "vornet_conn_group.h"
+#include "vornet_connection_group.h"
 
 namespace Vornet_Private {
 
