@@ -137,9 +137,13 @@ VNet_Address loopback(unsigned short port)
 }
 
 // One forged opener: a socket of its own, so a port of its own, and what
-// came back to it.
+// came back to it from the server it sent to. Its port is one the system
+// picked, and may have been another program's a moment before: a peer of
+// that program may still be sending to it, and that is not the server's
+// answer.
 struct Source {
     platform::UdpSocket socket;
+    platform::Ipv4Endpoint server;
     size_t bytesBack = 0;
 };
 
@@ -222,6 +226,7 @@ protected:
         if (!source->socket.open() || !source->socket.bind(platform::kLoopbackAddress, 0) ||
             !source->socket.setNonBlocking() || !source->socket.sendTo(request.data(), request.size(), target))
             return false;
+        source->server = target;
         sources.push_back(std::move(source));
         return true;
     }
@@ -233,8 +238,13 @@ protected:
         platform::Ipv4Endpoint from;
         for (auto& source : sources) {
             while (source->socket.receiveFrom(buffer, sizeof buffer, &length, &from) ==
-                   platform::ReceiveStatus::Received)
-                source->bytesBack += length;
+                   platform::ReceiveStatus::Received) {
+                if (from.address == source->server.address && from.port == source->server.port) {
+                    source->bytesBack += length;
+                } else {
+                    ++foreignDatagrams;
+                }
+            }
         }
     }
 
@@ -275,6 +285,8 @@ protected:
     std::vector<std::unique_ptr<Endpoint>> otherServers;
     unsigned short serverPort = 0;
     std::vector<std::unique_ptr<Source>> sources;
+    // Datagrams that came to a source from elsewhere than its server.
+    int foreignDatagrams = 0;
     double longestServerStepMs = 0;
     double longestEchoPauseMs = 0;
     uint32_t messages = 0;
@@ -331,9 +343,10 @@ TEST_F(Flood, ServerStandsAFloodOfRequestsFromForgedSources)
     size_t mostBack = 0;
     for (const auto& source : sources) mostBack = std::max(mostBack, source->bytesBack);
     std::printf("flood: %d requests of %zu bytes in %.0f ms; longest server step %.1f ms; longest echo pause %.0f ms; "
-                "library memory grew by %.1f MB at most; %d log lines; most bytes back to one source %zu\n",
+                "library memory grew by %.1f MB at most; %d log lines; most bytes back to one source %zu; "
+                "datagrams from elsewhere %d\n",
                 kRequests, request.size(), floodMs, longestServerStepMs, longestEchoPauseMs,
-                double(grownBytes) / (1024 * 1024), linesLogged, mostBack);
+                double(grownBytes) / (1024 * 1024), linesLogged, mostBack, foreignDatagrams);
 
     EXPECT_EQ(bytesPerPacket, askedBytesPerPacket);
     EXPECT_LE(longestServerStepMs, 500.0);
