@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "UdpPortSupport.h"
 #include "platform/UdpSocket.h"
 #include "vornet/src/vornet_clock.h"
+#include "vornet/src/vornet_core.h"
 #include "vornet/src/vornet_packet.h"
 #include "vornet/src/vornet_socket.h"
 #include "vornet/vornet.h"
@@ -168,6 +170,65 @@ private:
         readValue(stream, event);
         events.push_back(event);
     }
+};
+
+// Steps both controls every millisecond of real time until the condition
+// holds, for at most the time given; whether it held.
+template <typename Condition>
+bool stepInRealTimeUntil(RecordingControl& client, RecordingControl& server, Condition done, int limitMs)
+{
+    for (int ms = 0; ms < limitMs; ++ms) {
+        if (done()) return true;
+        client.step();
+        server.step();
+        Vornet::Sleep(1);
+    }
+    return done();
+}
+
+// Two controls of one kind over in-process sockets, the server on port 2
+// and the client on port 1, with the library clock under the test's hand
+// and the connection time-out at one second of it. Open, so that tables of
+// cases can drive it.
+template <typename ControlType>
+class InProcessControls : public LibraryFixture {
+public:
+    static constexpr unsigned short kServerPort = 2;
+    static constexpr unsigned short kClientPort = 1;
+
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        Vornet_Private::setConnectionTimeout(1000);
+        server = std::make_unique<ControlType>();
+        client = std::make_unique<ControlType>();
+        server->VNet_setDebugName("server");
+        client->VNet_setDebugName("client");
+        ASSERT_TRUE(server->VNet_initSockets(false, 0, kServerPort, 0));
+        ASSERT_TRUE(client->VNet_initSockets(false, 0, kClientPort, 0));
+    }
+    void TearDown() override
+    {
+        client.reset();
+        server.reset();
+        Vornet_Private::setConnectionTimeout(20000);
+        library.Clear();
+        EXPECT_FALSE(LogLines::contains("Assertion"));
+    }
+
+    // Both controls take the steps given, the clock moving between them.
+    void pump(int steps = 10, uint32_t ms = 10)
+    {
+        for (int i = 0; i < steps; ++i) {
+            client->step();
+            server->step();
+            clock.advance(ms);
+        }
+    }
+
+    TestClock clock;
+    std::unique_ptr<ControlType> server;
+    std::unique_ptr<ControlType> client;
 };
 
 // One packet as the scripted peer reads or writes it.
@@ -327,6 +388,34 @@ private:
 
     VNet_Socket* m_socket;
     VNet_Address m_target;
+};
+
+// A recording control on in-process port 2 against a peer written by hand
+// on port 9, with the library clock under the test's hand.
+class ControlAgainstScriptedPeer : public LibraryFixture {
+protected:
+    static constexpr unsigned short kServerPort = 2;
+    static constexpr unsigned short kPeerPort = 9;
+
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        server = std::make_unique<RecordingControl>();
+        ASSERT_TRUE(server->VNet_initSockets(false, 0, kServerPort, 0));
+        peer = std::make_unique<ScriptedPeer>(kPeerPort, kServerPort);
+    }
+    void TearDown() override
+    {
+        peer.reset();
+        server.reset();
+        library.Clear();
+    }
+
+    TestClock clock;
+    std::unique_ptr<RecordingControl> server;
+    std::unique_ptr<ScriptedPeer> peer;
+    // The newest sequence number the server sent, -1 before any.
+    int serverLast = -1;
 };
 
 }  // namespace control_test

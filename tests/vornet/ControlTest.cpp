@@ -12,42 +12,15 @@ namespace {
 
 using namespace control_test;
 
-constexpr unsigned short kServerPort = 2;
-constexpr unsigned short kClientPort = 1;
 constexpr unsigned short kScriptPort = 9;
 
-class Controls : public LibraryFixture {
+class Controls : public InProcessControls<RecordingControl> {
 protected:
-    void SetUp() override
-    {
-        LibraryFixture::SetUp();
-        Vornet_Private::setConnectionTimeout(1000);
-        server = std::make_unique<RecordingControl>();
-        client = std::make_unique<RecordingControl>();
-        server->VNet_setDebugName("server");
-        client->VNet_setDebugName("client");
-        ASSERT_TRUE(server->VNet_initSockets(false, 0, kServerPort, 0));
-        ASSERT_TRUE(client->VNet_initSockets(false, 0, kClientPort, 0));
-    }
     void TearDown() override
     {
-        client.reset();
-        server.reset();
-        Vornet_Private::setConnectionTimeout(20000);
-        library.Clear();
+        InProcessControls::TearDown();
         // Both builds read what they wrote, item for item.
-        EXPECT_FALSE(LogLines::contains("Assertion"));
         EXPECT_FALSE(LogLines::contains("Asymmetrical"));
-    }
-
-    // Both controls take a few steps, 10 ms apart.
-    void pump(int steps = 10, uint32_t ms = 10)
-    {
-        for (int i = 0; i < steps; ++i) {
-            client->step();
-            server->step();
-            clock.advance(ms);
-        }
     }
 
     unsigned connect(uint32_t requestValue = 0)
@@ -55,10 +28,6 @@ protected:
         return client->VNet_Connect(transport_test::localPort(kServerPort),
                                     requestValue ? valueStream(requestValue) : nullptr);
     }
-
-    TestClock clock;
-    std::unique_ptr<RecordingControl> server;
-    std::unique_ptr<RecordingControl> client;
 };
 
 // ---------------------------------------------------------------------------

@@ -18,8 +18,6 @@ namespace {
 
 using namespace control_test;
 
-constexpr unsigned short kServerPort = 2;
-constexpr unsigned short kClientPort = 1;
 constexpr unsigned short kNobodyPort = 7;
 
 // Records application data among the other callbacks, so that their order
@@ -74,38 +72,12 @@ public:
     }
 };
 
-// Two controls over in-process sockets; the connection time-out is one
-// second of the test's clock. Open to the cases that end a connection.
-class Ending : public LibraryFixture {
+// Two recording controls that run what the case asks from inside their
+// callbacks. Open to the cases that end a connection.
+class Ending : public InProcessControls<EndingControl> {
 public:
-    void SetUp() override
-    {
-        LibraryFixture::SetUp();
-        Vornet_Private::setConnectionTimeout(1000);
-        server = std::make_unique<EndingControl>();
-        client = std::make_unique<EndingControl>();
-        server->VNet_setDebugName("server");
-        client->VNet_setDebugName("client");
-        ASSERT_TRUE(server->VNet_initSockets(false, 0, kServerPort, 0));
-        ASSERT_TRUE(client->VNet_initSockets(false, 0, kClientPort, 0));
-    }
-    void TearDown() override
-    {
-        client.reset();
-        server.reset();
-        Vornet_Private::setConnectionTimeout(20000);
-        library.Clear();
-        EXPECT_FALSE(LogLines::contains("Assertion"));
-    }
-
-    void pump(int steps = 20, uint32_t ms = 10)
-    {
-        for (int i = 0; i < steps; ++i) {
-            client->step();
-            server->step();
-            clock.advance(ms);
-        }
-    }
+    // Twice the steps of a plain pump: enough for a close to go both ways.
+    void pump(int steps = 20, uint32_t ms = 10) { InProcessControls::pump(steps, ms); }
 
     // The client's id of a new connection, established on both sides.
     unsigned connect()
@@ -116,10 +88,6 @@ public:
         EXPECT_EQ(server->count("established"), established + 1);
         return id;
     }
-
-    TestClock clock;
-    std::unique_ptr<EndingControl> server;
-    std::unique_ptr<EndingControl> client;
 };
 
 // ---------------------------------------------------------------------------
@@ -372,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"Reset",
                 [](Ending& f) {
                     f.connect();
-                    ScriptedPeer restarted(kClientPort, kServerPort);
+                    ScriptedPeer restarted(Ending::kClientPort, Ending::kServerPort);
                     restarted.send(Wire{true, 2, 0, 8, 0xFF, 0, false,
                                         [](VNet_BitStream& s) { requestBody(s, 3, 20); }},
                                    8);
@@ -383,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"Refused",
                 [](Ending& f) {
                     f.server->acceptRequests = false;
-                    const unsigned id = f.client->VNet_Connect(transport_test::localPort(kServerPort), nullptr);
+                    const unsigned id = f.client->VNet_Connect(transport_test::localPort(Ending::kServerPort), nullptr);
                     for (int i = 0; i < 20 && !f.client->find("result"); ++i) f.pump(1);
                     ASSERT_NE(f.client->find("result"), nullptr);
                     EXPECT_EQ(f.client->find("result")->code, unsigned(eVNet_ConnectDenied));

@@ -17,30 +17,14 @@ namespace {
 
 using namespace control_test;
 
-constexpr unsigned short kServerPort = 2;
-constexpr unsigned short kPeerPort = 9;
 constexpr int kAppData = 10;
 constexpr int kNodeData = 1;
 constexpr int kAccept = 8;
 constexpr int kRequest = 2;
 constexpr int kDisconnect = 3;
 
-class Protocol : public LibraryFixture {
+class Protocol : public ControlAgainstScriptedPeer {
 protected:
-    void SetUp() override
-    {
-        LibraryFixture::SetUp();
-        server = std::make_unique<RecordingControl>();
-        ASSERT_TRUE(server->VNet_initSockets(false, 0, kServerPort, 0));
-        peer = std::make_unique<ScriptedPeer>(kPeerPort, kServerPort);
-    }
-    void TearDown() override
-    {
-        peer.reset();
-        server.reset();
-        library.Clear();
-    }
-
     // The peer's acknowledgement of everything the server sent so far.
     Wire acking(int kind, int seq) const
     {
@@ -156,10 +140,6 @@ protected:
         return wire;
     }
 
-    TestClock clock;
-    std::unique_ptr<RecordingControl> server;
-    std::unique_ptr<ScriptedPeer> peer;
-    int serverLast = -1;
 };
 
 // ---------------------------------------------------------------------------

@@ -214,25 +214,9 @@ void PrintTo(const CopyCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class RequestCopies : public LibraryFixture, public ::testing::WithParamInterface<CopyCase> {
+class RequestCopies : public ControlAgainstScriptedPeer, public ::testing::WithParamInterface<CopyCase> {
 protected:
-    static constexpr unsigned short kServerPort = 2;
-    static constexpr unsigned short kPeerPort = 9;
     static constexpr uint32_t kStepMs = 20;
-
-    void SetUp() override
-    {
-        LibraryFixture::SetUp();
-        server = std::make_unique<RecordingControl>();
-        ASSERT_TRUE(server->VNet_initSockets(false, 0, kServerPort, 0));
-        peer = std::make_unique<ScriptedPeer>(kPeerPort, kServerPort);
-    }
-    void TearDown() override
-    {
-        peer.reset();
-        server.reset();
-        library.Clear();
-    }
 
     // The request, the server's accept, and the peer's first numbered
     // packet that acknowledges it.
@@ -285,11 +269,7 @@ protected:
         }
     }
 
-    TestClock clock;
-    std::unique_ptr<RecordingControl> server;
-    std::unique_ptr<ScriptedPeer> peer;
     int seq = 1;
-    int serverLast = -1;
     int accepts = 0;
 };
 

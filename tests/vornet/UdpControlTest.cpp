@@ -42,13 +42,7 @@ protected:
     template <typename Condition>
     bool runUntil(Condition done, int limitMs = 10000)
     {
-        for (int ms = 0; ms < limitMs; ++ms) {
-            if (done()) return true;
-            client->step();
-            server->step();
-            Vornet::Sleep(1);
-        }
-        return done();
+        return stepInRealTimeUntil(*client, *server, done, limitMs);
     }
 
     unsigned connect()
