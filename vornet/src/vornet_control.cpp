@@ -6,6 +6,7 @@
 #include "vornet/vornet.h"
 #include "vornet_assert.h"
 #include "vornet_connection.h"
+#include "vornet_connection_lookahead.h"
 #include "vornet_control_private.h"
 #include "vornet_node_private.h"
 #include "vornet_log.h"
@@ -283,12 +284,15 @@ void VNet_Control_Private::processOutput()
     const uint32_t now = Vornet::getTime();
     if (redistributePending && now - lastRedistribution > 1000) distributeUpstream();
     processNodes();
+    ConnectionLookahead ahead(connectionList.first());
     for (auto* node = connectionList.first(); node;) {
+        ahead.prefetch();
         VNet_Connection* connection = node->payload;
         VNet_Node_Private* own = connection->controlNodeBlock();
         if (own && own->control == this) processNode(own);
         connection->tick();
         node = node->next;
+        ahead.advance();
         if (connection->getState() == StateDead) {
             unregisterConnection(connection);
             delete connection;
