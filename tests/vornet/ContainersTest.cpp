@@ -1,16 +1,19 @@
 // The library's private containers: STRING, ARRAY, BitArray, IdHandler,
-// IdMap, LIST and a node's table of connection states.
+// IdMap, LIST, a node's table of connection states and the key index.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vornet/src/vornet_array.h"
 #include "vornet/src/vornet_bitarray.h"
 #include "vornet/src/vornet_idhandler.h"
+#include "vornet/src/vornet_key_index.h"
 #include "vornet/src/vornet_list.h"
 #include "vornet/src/vornet_node_state_table.h"
 #include "vornet/src/vornet_string.h"
@@ -591,6 +594,147 @@ TEST(NodeStates, WalkOnPastTheStateTheyRemove)
     for (NodeConnState* s = table.first(it); s; s = table.next(it)) table.remove(it);
     EXPECT_EQ(table.count(), 0);
     EXPECT_EQ(table.first(it), nullptr);
+}
+
+// --- KeyIndex -------------------------------------------------------------
+
+// The index against a map of each key's objects in filing order, through
+// growth to thousands of objects and back, over key families that differ
+// only in their low bits, only in their high bits or anywhere.
+struct KeyFamily {
+    const char* name;
+    uint64_t (*key)(uint64_t n);
+};
+
+const KeyFamily keyFamilies[] = {
+    {"consecutive", [](uint64_t n) { return n; }},
+    {"high bits only", [](uint64_t n) { return n << 40; }},
+    {"control id over port", [](uint64_t n) { return ((n & 0xFF) << 48) | ((n >> 8) << 16); }},
+    {"from the top", [](uint64_t n) { return ~n; }},
+    {"scattered", [](uint64_t n) -> uint64_t { return (n + 1) * 0x9E3779B97F4A7C15ull; }},
+};
+
+class KeyIndexChurn : public testing::TestWithParam<std::tuple<KeyFamily, uint32_t>> {
+protected:
+    using Index = KeyIndex<int>;
+    struct Entry {
+        uint64_t key;
+        int* object;
+    };
+
+    void insert(uint64_t key)
+    {
+        ASSERT_LT(nextObject, objects.size());
+        int* object = &objects[nextObject++];
+        ASSERT_TRUE(index.insert(key, object));
+        reference[key].push_back(object);
+        filed.push_back({key, object});
+    }
+
+    void eraseOne(std::mt19937& random)
+    {
+        const size_t at = random() % filed.size();
+        const Entry entry = filed[at];
+        filed[at] = filed.back();
+        filed.pop_back();
+        // Under another key, or not filed at all: refused.
+        EXPECT_FALSE(index.erase(entry.key + 1, entry.object));
+        EXPECT_FALSE(index.erase(entry.key, &unfiled));
+        ASSERT_TRUE(index.erase(entry.key, entry.object));
+        auto& objectsOfKey = reference[entry.key];
+        objectsOfKey.erase(std::find(objectsOfKey.begin(), objectsOfKey.end(), entry.object));
+        if (objectsOfKey.empty()) reference.erase(entry.key);
+    }
+
+    void expectFinds(uint64_t key) const
+    {
+        auto found = reference.find(key);
+        EXPECT_EQ(index.find(key), found == reference.end() ? nullptr : found->second.front()) << key;
+    }
+
+    void expectAll(const KeyFamily& family, uint64_t keySpace) const
+    {
+        ASSERT_EQ(index.getCount(), int32_t(filed.size()));
+        for (uint64_t n = 0; n < keySpace + 8; ++n) expectFinds(family.key(n));
+    }
+
+    Index index;
+    std::unordered_map<uint64_t, std::vector<int*>> reference;
+    std::vector<Entry> filed;
+    // One each, so that an object is filed under one key only.
+    std::vector<int> objects = std::vector<int>(40000);
+    size_t nextObject = 0;
+    int unfiled = 0;
+};
+
+TEST_P(KeyIndexChurn, AgreesWithAReferenceMap)
+{
+    const KeyFamily family = std::get<0>(GetParam());
+    std::mt19937 random(std::get<1>(GetParam()));
+    // Rises and falls between sizes, each time through several growths;
+    // the key space is smaller than the count, so keys hold several objects.
+    const size_t targets[] = {40, 700, 3, 6000, 100, 2500, 0};
+    for (size_t target : targets) {
+        const uint64_t keySpace = std::max<uint64_t>(8, target * 2 / 3);
+        while (filed.size() != target) {
+            const bool grow = filed.size() < target;
+            // Mostly toward the target, with steps the other way between.
+            if ((random() % 4 != 0) == grow || filed.empty()) {
+                insert(family.key(random() % keySpace));
+            } else {
+                eraseOne(random);
+            }
+            if (HasFatalFailure()) return;
+            expectFinds(family.key(random() % (keySpace + 8)));
+        }
+        expectAll(family, keySpace);
+    }
+    EXPECT_EQ(index.find(family.key(0)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(FamiliesAndSeeds, KeyIndexChurn,
+                         testing::Combine(testing::ValuesIn(keyFamilies), testing::Values(1u, 2u, 3u, 4u)),
+                         [](const testing::TestParamInfo<KeyIndexChurn::ParamType>& info) {
+                             std::string name = std::get<0>(info.param).name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name + "_seed" + std::to_string(std::get<1>(info.param));
+                         });
+
+int allocationsLeft = -1;
+
+void* failAfterAllowance(unsigned int bytes)
+{
+    if (allocationsLeft == 0) return nullptr;
+    if (allocationsLeft > 0) --allocationsLeft;
+    return std::malloc(bytes);
+}
+
+// Out of memory, growth is refused and the index goes on as it was.
+TEST(KeyIndex, RefusedGrowthLeavesEverythingFindable)
+{
+    Vornet::overrideMemoryHandlers(failAfterAllowance, nullptr);
+    allocationsLeft = 0;
+    {
+        KeyIndex<int> index;
+        int objects[9] = {};
+        EXPECT_FALSE(index.insert(1, &objects[0]));
+        EXPECT_EQ(index.getCount(), 0);
+        EXPECT_EQ(index.find(1), nullptr);
+        allocationsLeft = 1;
+        for (int i = 0; i < 8; ++i) ASSERT_TRUE(index.insert(uint64_t(i), &objects[i]));
+        EXPECT_FALSE(index.insert(8, &objects[8]));
+        EXPECT_FALSE(index.reserve(100));
+        EXPECT_EQ(index.getCount(), 8);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(index.find(uint64_t(i)), &objects[i]);
+        EXPECT_EQ(index.find(8), nullptr);
+        allocationsLeft = -1;
+        EXPECT_TRUE(index.insert(8, &objects[8]));
+        EXPECT_EQ(index.find(8), &objects[8]);
+        index.clear();
+        EXPECT_EQ(index.getCount(), 0);
+        EXPECT_EQ(index.find(3), nullptr);
+    }
+    Vornet::overrideMemoryHandlers(nullptr, nullptr);
 }
 
 }  // namespace

@@ -450,6 +450,45 @@ TEST_F(Sockets, EachLocalRequestMakesANewSocket)
     EXPECT_EQ(first->getReferenceCount(), 1);
 }
 
+// Enough sockets for the port index to grow several times; a released
+// socket's port takes no more packets, and of two sockets on one port the
+// one registered first receives while it is there.
+TEST_F(Sockets, LocalPacketsFindTheirPortAmongManySockets)
+{
+    constexpr unsigned short kFirstPort = 1000;
+    constexpr int kCount = 1200;
+    VNet_SocketLocal* sender = local(1, 3);
+    std::vector<VNet_SocketLocal*> receivers;
+    for (int i = 0; i < kCount; ++i) {
+        receivers.push_back(local(static_cast<unsigned short>(kFirstPort + i), 3));
+        receivers.back()->attachReceiver(5);
+    }
+    VNet_SocketLocal* later = local(kFirstPort, 3);
+    later->attachReceiver(5);
+    auto send = [&](int i) {
+        return sender->sendPacket(makePacket(*sender, localPort(static_cast<unsigned short>(kFirstPort + i)), 1, 5,
+                                             uint32_t(i)));
+    };
+    for (int i = 0; i < kCount; ++i) ASSERT_TRUE(send(i));
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(takeValue(receivers[i]->popPacket(5)), uint32_t(i));
+    EXPECT_EQ(later->popPacket(5), nullptr);
+
+    for (int i = 0; i < kCount; i += 2) {
+        receivers[i]->detachReceiver(5);
+        Vornet::releaseSocket(receivers[i]);
+    }
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 2 == 0 && i != 0) {
+            EXPECT_FALSE(send(i)) << i;
+            continue;
+        }
+        ASSERT_TRUE(send(i));
+        VNet_SocketLocal* receiver = i == 0 ? later : receivers[i];
+        EXPECT_EQ(takeValue(receiver->popPacket(5)), uint32_t(i));
+    }
+    EXPECT_FALSE(LogLines::contains("socket not found"));
+}
+
 TEST_F(Sockets, ReleasingWhatTheRegistryDoesNotHoldChangesNothing)
 {
     VNet_SocketLocal stranger(5);

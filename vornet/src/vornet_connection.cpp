@@ -569,9 +569,7 @@ void VNet_Connection::checkResolution(uint32_t, bool* alive)
         return;
     }
     if (result != eVNet_HostnameResolved) return;
-    VNet_Address unresolved(m_peer);
-    unresolved.setIP(0u);
-    m_control->rehashConnection(this, unresolved);
+    m_control->rehashConnection(this);
     if (!sendRequest(false)) {
         // Without a request the connection would wait for ever.
         setState(StateDead);
