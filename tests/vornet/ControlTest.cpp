@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ControlSupport.h"
+#include "vornet/src/vornet_control_private.h"
 #include "vornet/src/vornet_core.h"
 
 namespace {
@@ -246,6 +247,33 @@ TEST_F(Controls, DisconnectIsAnnouncedAndHeardOnBothSides)
     EXPECT_EQ(client->VNet_getPeer(id), nullptr);
     EXPECT_EQ(server->VNet_getPeer(1), nullptr);
     EXPECT_FALSE(client->VNet_Disconnect(id, valueStream(1))) << "the id names no connection any more";
+}
+
+// A socket keeps spare packets for each connection on it for as long as
+// the connection stands, whichever way it ends.
+TEST_F(Controls, ConnectionsWidenTheirSocketsSparesWhileTheyStand)
+{
+    using Vornet_Private::PacketPool;
+    auto spares = [](RecordingControl& control) {
+        return VNet_Control_Private::of(&control)->localSocket->packets().keptMost();
+    };
+    const unsigned opened = connect();
+    pump();
+    ASSERT_NE(server->VNet_getPeer(1), nullptr);
+    EXPECT_EQ(spares(*server), PacketPool::kKept + PacketPool::kKeptPerUser);
+    EXPECT_EQ(spares(*client), PacketPool::kKept + PacketPool::kKeptPerUser);
+    ASSERT_TRUE(client->VNet_Disconnect(opened, nullptr));
+    pump();
+    ASSERT_EQ(server->VNet_getPeer(1), nullptr);
+    EXPECT_EQ(spares(*server), PacketPool::kKept);
+    EXPECT_EQ(spares(*client), PacketPool::kKept);
+
+    server->acceptRequests = false;
+    const unsigned denied = connect();
+    pump(20);
+    ASSERT_EQ(client->VNet_getPeer(denied), nullptr);
+    EXPECT_EQ(spares(*server), PacketPool::kKept);
+    EXPECT_EQ(spares(*client), PacketPool::kKept);
 }
 
 TEST_F(Controls, AControlWithAnIdOfItsOwnIsReachedOverSocketsWithoutIds)
