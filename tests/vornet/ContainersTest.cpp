@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -389,6 +390,104 @@ TEST_F(WithLog, IdHandlerWarnsAboutMisuse)
     EXPECT_EQ(ids.get(5), 0);
     EXPECT_EQ(logLines, (std::vector<std::string>{"! WARNING: IdHandler: id not reserved: 5",
                                                   "! WARNING: IdHandler: tried to remove unused: 5"}));
+}
+
+// The free ids' order, as the table promises it: a deque of free ids and
+// the state of each id.
+class ReferenceIds {
+public:
+    explicit ReferenceIds(uint32_t initialIds) { grow(initialIds); }
+
+    uint32_t slotCount() const { return uint32_t(m_states.size()); }
+    int32_t usedCount() const { return m_used; }
+    int32_t state(uint32_t id) const { return id < slotCount() ? m_states[id] : 0; }
+    const std::deque<uint32_t>& freeIds() const { return m_free; }
+
+    void grow(uint32_t n)
+    {
+        for (uint32_t i = 0; i < n; ++i) {
+            m_free.push_back(slotCount());
+            m_states.push_back(0);
+        }
+    }
+    int32_t reserveNext()
+    {
+        if (m_free.empty()) grow(32);
+        const uint32_t id = m_free.front();
+        take(id);
+        return int32_t(id);
+    }
+    int32_t reserve(uint32_t id)
+    {
+        if (id >= slotCount()) grow(std::max(id - slotCount() + 1, 32u));
+        if (m_states[id] != 0) remove(id);
+        take(id);
+        return int32_t(id);
+    }
+    void remove(uint32_t id)
+    {
+        if (state(id) == 0) return;
+        m_states[id] = 0;
+        m_free.push_back(id);
+        --m_used;
+    }
+
+private:
+    void take(uint32_t id)
+    {
+        m_free.erase(std::find(m_free.begin(), m_free.end(), id));
+        m_states[id] = 2;
+        ++m_used;
+    }
+
+    std::vector<int32_t> m_states;
+    std::deque<uint32_t> m_free;
+    int32_t m_used = 0;
+};
+
+// Thousands of random reservations, releases, reservations of given ids
+// (free ones from the middle of the queue, taken ones, ones past the end)
+// and growth while ids wait: the table hands out ids in the reference's
+// order, and its free queue drains in that order at the end.
+TEST(IdHandlerTable, FreeIdsComeBackInTheOrderTheyWereFreed)
+{
+    IdHandler<int> ids(16);
+    ReferenceIds expected(16);
+    std::mt19937 random(5);
+    for (int step = 0; step < 5000; ++step) {
+        const unsigned action = random() % 20;
+        const uint32_t slots = expected.slotCount();
+        if (action < 7) {
+            ASSERT_EQ(ids.reserveNext(), expected.reserveNext()) << step;
+        } else if (action < 13) {
+            const uint32_t id = random() % slots;
+            if (expected.state(id) == 0) continue;  // a warning, checked elsewhere
+            ids.remove(id);
+            expected.remove(id);
+        } else if (action < 16) {
+            const uint32_t id = random() % slots;
+            ASSERT_EQ(ids.reserve(id), expected.reserve(id)) << step;
+        } else if (action < 17) {
+            const uint32_t id = slots + random() % 50;
+            ASSERT_EQ(ids.reserve(id), expected.reserve(id)) << step;
+        } else if (action < 18) {
+            const uint32_t n = 1 + random() % 40;
+            ASSERT_TRUE(ids.grow(n));
+            expected.grow(n);
+        } else {
+            const uint32_t id = random() % slots;
+            if (expected.state(id) != 2) continue;
+            ids.set(id, int(step));
+            ids.vacate(id);  // used, then reserved again: no change to the queue
+        }
+        ASSERT_EQ(ids.getSlotCount(), expected.slotCount()) << step;
+        ASSERT_EQ(ids.getUsedCount(), expected.usedCount()) << step;
+    }
+    for (uint32_t id = 0; id < expected.slotCount(); ++id) ASSERT_EQ(ids.getState(id) == 0, expected.state(id) == 0);
+    const std::deque<uint32_t> order = expected.freeIds();
+    ASSERT_GT(order.size(), 100u) << "too few free ids left to show their order";
+    for (uint32_t id : order) ASSERT_EQ(ids.reserveNext(), int32_t(id));
+    EXPECT_EQ(ids.getSlotCount(), expected.slotCount()) << "drained without growing";
 }
 
 TEST(IdMapTable, MapsBothWaysAndNeverUsesZero)

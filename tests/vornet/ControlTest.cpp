@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ControlSupport.h"
+#include "vornet/src/vornet_control_private.h"
 #include "vornet/src/vornet_core.h"
 
 namespace {
@@ -325,6 +326,33 @@ TEST_F(Controls, EachOfACrowdOfClientsKeepsItsOwnConnection)
     for (int i = 0; i < kCount; i += 2) EXPECT_GT(serverIds[i], unsigned(kCount)) << i;
     expectExchange();
     crowd.clear();
+}
+
+// A socket keeps spare packets for each connection on it for as long as
+// the connection stands, whichever way it ends.
+TEST_F(Controls, ConnectionsWidenTheirSocketsSparesWhileTheyStand)
+{
+    using Vornet_Private::PacketPool;
+    auto spares = [](RecordingControl& control) {
+        return VNet_Control_Private::of(&control)->localSocket->packets().keptMost();
+    };
+    const unsigned opened = connect();
+    pump();
+    ASSERT_NE(server->VNet_getPeer(1), nullptr);
+    EXPECT_EQ(spares(*server), PacketPool::kKept + PacketPool::kKeptPerUser);
+    EXPECT_EQ(spares(*client), PacketPool::kKept + PacketPool::kKeptPerUser);
+    ASSERT_TRUE(client->VNet_Disconnect(opened, nullptr));
+    pump();
+    ASSERT_EQ(server->VNet_getPeer(1), nullptr);
+    EXPECT_EQ(spares(*server), PacketPool::kKept);
+    EXPECT_EQ(spares(*client), PacketPool::kKept);
+
+    server->acceptRequests = false;
+    const unsigned denied = connect();
+    pump(20);
+    ASSERT_EQ(client->VNet_getPeer(denied), nullptr);
+    EXPECT_EQ(spares(*server), PacketPool::kKept);
+    EXPECT_EQ(spares(*client), PacketPool::kKept);
 }
 
 TEST_F(Controls, AControlWithAnIdOfItsOwnIsReachedOverSocketsWithoutIds)

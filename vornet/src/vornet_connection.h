@@ -233,6 +233,7 @@ public:
 
 private:
     // vornet_connection.cpp
+    void useSocket(VNet_Socket* socket);
     bool sendRequest(bool resend);
     bool parseRequestBody(VNet_BitStream& stream);
     // Takes the rates the peer asks for, bounded.
