@@ -1,15 +1,19 @@
-// Addresses: parsing, texts, equality and hashing, host-name lookup on a
-// thread of its own.
+// Addresses: parsing, texts, equality, hashing and lookup keys, host-name
+// lookup on a thread of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "vornet/src/vornet_address_key.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_address.h"
 
 namespace {
+
+using Vornet_Private::addressKey;
+using Vornet_Private::kMatchlessAddressKey;
 
 std::string text(const char* value)
 {
@@ -114,6 +118,13 @@ VNet_Address make(eVNet_AddressType type, unsigned char controlId, uint32_t ip, 
     return address;
 }
 
+// Matchless keys find nothing, not even their own address.
+bool keysMatch(const VNet_Address& left, const VNet_Address& right)
+{
+    const uint64_t key = addressKey(left);
+    return key != kMatchlessAddressKey && key == addressKey(right);
+}
+
 struct EqualityCase {
     const char* what;
     VNet_Address left;
@@ -134,12 +145,54 @@ TEST(Address, EqualityFollowsTheType)
         {"both, anything else differs", make(eVNet_AddressBoth, 3, 1, 2), make(eVNet_AddressBoth, 3, 7, 8), true},
         {"both, other control id", make(eVNet_AddressBoth, 3, 1, 2), make(eVNet_AddressBoth, 4, 1, 2), false},
         {"unknown type", make(eVNet_AddressType(9), 0, 1, 2), make(eVNet_AddressType(9), 0, 1, 2), false},
+        {"unknown type whose low byte is local's", make(eVNet_AddressType(256), 0, 1, 2),
+         make(eVNet_AddressLocal, 0, 1, 2), false},
     };
     for (const EqualityCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.left == c.right, c.equal);
         EXPECT_EQ(c.right == c.left, c.equal);
+        EXPECT_EQ(keysMatch(c.left, c.right), c.equal);
     }
+}
+
+// Every pair of addresses whose fields differ or not, at the values where
+// one field could spill into another's bits: the lookup keys match exactly
+// when the addresses are equal.
+TEST(Address, LookupKeysMatchExactlyTheEqualAddresses)
+{
+    const eVNet_AddressType types[] = {eVNet_AddressLocal, eVNet_AddressUnused,    eVNet_AddressUDP,
+                                       eVNet_AddressBoth,  eVNet_AddressType(9),   eVNet_AddressType(-1),
+                                       eVNet_AddressType(256)};
+    std::vector<VNet_Address> addresses;
+    for (eVNet_AddressType type : types) {
+        for (unsigned char controlId : {0, 1, 255}) {
+            for (uint32_t ip : {0u, 1u, 0x10000u, 0x7F000001u, 0xFFFFFFFFu}) {
+                for (unsigned short port : {0, 1, 65535}) addresses.push_back(make(type, controlId, ip, port));
+            }
+        }
+    }
+    int equalPairs = 0;
+    for (const VNet_Address& left : addresses) {
+        for (const VNet_Address& right : addresses) {
+            const bool equal = left == right;
+            equalPairs += equal;
+            ASSERT_EQ(keysMatch(left, right), equal) << left.toString() << " / " << right.getType() << ' '
+                                                     << int(right.getControlID()) << ' ' << right.getIP() << ':'
+                                                     << right.getPort();
+        }
+    }
+    EXPECT_GT(equalPairs, int(addresses.size()) / 2);
+}
+
+// A host name that resolves later keys the address by the IP it then has,
+// as equality compares it.
+TEST(Address, AHostNameKeysByTheIpItHasSoFar)
+{
+    VNet_Address named;
+    ASSERT_TRUE(named.setAddress(eVNet_AddressUDP, 2, "some.host.invalid:80"));
+    EXPECT_TRUE(keysMatch(named, make(eVNet_AddressUDP, 2, 0, 80)));
+    EXPECT_FALSE(keysMatch(named, make(eVNet_AddressUDP, 2, 0, 81)));
 }
 
 TEST(Address, HashKeysByType)

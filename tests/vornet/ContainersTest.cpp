@@ -1,16 +1,20 @@
 // The library's private containers: STRING, ARRAY, BitArray, IdHandler,
-// IdMap, LIST and a node's table of connection states.
+// IdMap, LIST, a node's table of connection states and the key index.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vornet/src/vornet_array.h"
 #include "vornet/src/vornet_bitarray.h"
 #include "vornet/src/vornet_idhandler.h"
+#include "vornet/src/vornet_key_index.h"
 #include "vornet/src/vornet_list.h"
 #include "vornet/src/vornet_node_state_table.h"
 #include "vornet/src/vornet_string.h"
@@ -388,6 +392,104 @@ TEST_F(WithLog, IdHandlerWarnsAboutMisuse)
                                                   "! WARNING: IdHandler: tried to remove unused: 5"}));
 }
 
+// The free ids' order, as the table promises it: a deque of free ids and
+// the state of each id.
+class ReferenceIds {
+public:
+    explicit ReferenceIds(uint32_t initialIds) { grow(initialIds); }
+
+    uint32_t slotCount() const { return uint32_t(m_states.size()); }
+    int32_t usedCount() const { return m_used; }
+    int32_t state(uint32_t id) const { return id < slotCount() ? m_states[id] : 0; }
+    const std::deque<uint32_t>& freeIds() const { return m_free; }
+
+    void grow(uint32_t n)
+    {
+        for (uint32_t i = 0; i < n; ++i) {
+            m_free.push_back(slotCount());
+            m_states.push_back(0);
+        }
+    }
+    int32_t reserveNext()
+    {
+        if (m_free.empty()) grow(32);
+        const uint32_t id = m_free.front();
+        take(id);
+        return int32_t(id);
+    }
+    int32_t reserve(uint32_t id)
+    {
+        if (id >= slotCount()) grow(std::max(id - slotCount() + 1, 32u));
+        if (m_states[id] != 0) remove(id);
+        take(id);
+        return int32_t(id);
+    }
+    void remove(uint32_t id)
+    {
+        if (state(id) == 0) return;
+        m_states[id] = 0;
+        m_free.push_back(id);
+        --m_used;
+    }
+
+private:
+    void take(uint32_t id)
+    {
+        m_free.erase(std::find(m_free.begin(), m_free.end(), id));
+        m_states[id] = 2;
+        ++m_used;
+    }
+
+    std::vector<int32_t> m_states;
+    std::deque<uint32_t> m_free;
+    int32_t m_used = 0;
+};
+
+// Thousands of random reservations, releases, reservations of given ids
+// (free ones from the middle of the queue, taken ones, ones past the end)
+// and growth while ids wait: the table hands out ids in the reference's
+// order, and its free queue drains in that order at the end.
+TEST(IdHandlerTable, FreeIdsComeBackInTheOrderTheyWereFreed)
+{
+    IdHandler<int> ids(16);
+    ReferenceIds expected(16);
+    std::mt19937 random(5);
+    for (int step = 0; step < 5000; ++step) {
+        const unsigned action = random() % 20;
+        const uint32_t slots = expected.slotCount();
+        if (action < 7) {
+            ASSERT_EQ(ids.reserveNext(), expected.reserveNext()) << step;
+        } else if (action < 13) {
+            const uint32_t id = random() % slots;
+            if (expected.state(id) == 0) continue;  // a warning, checked elsewhere
+            ids.remove(id);
+            expected.remove(id);
+        } else if (action < 16) {
+            const uint32_t id = random() % slots;
+            ASSERT_EQ(ids.reserve(id), expected.reserve(id)) << step;
+        } else if (action < 17) {
+            const uint32_t id = slots + random() % 50;
+            ASSERT_EQ(ids.reserve(id), expected.reserve(id)) << step;
+        } else if (action < 18) {
+            const uint32_t n = 1 + random() % 40;
+            ASSERT_TRUE(ids.grow(n));
+            expected.grow(n);
+        } else {
+            const uint32_t id = random() % slots;
+            if (expected.state(id) != 2) continue;
+            ids.set(id, int(step));
+            ids.vacate(id);  // used, then reserved again: no change to the queue
+        }
+        ASSERT_EQ(ids.getSlotCount(), expected.slotCount()) << step;
+        ASSERT_EQ(ids.getUsedCount(), expected.usedCount()) << step;
+    }
+    for (uint32_t id = 0; id < expected.slotCount(); ++id) ASSERT_EQ(ids.getState(id) == 0, expected.state(id) == 0);
+    const std::deque<uint32_t> order = expected.freeIds();
+    ASSERT_GT(order.size(), 100u) << "too few free ids left to show their order";
+    for (uint32_t id : order) ASSERT_EQ(ids.reserveNext(), int32_t(id));
+    EXPECT_EQ(ids.getSlotCount(), expected.slotCount()) << "drained without growing";
+}
+
 TEST(IdMapTable, MapsBothWaysAndNeverUsesZero)
 {
     IdMap map;
@@ -591,6 +693,147 @@ TEST(NodeStates, WalkOnPastTheStateTheyRemove)
     for (NodeConnState* s = table.first(it); s; s = table.next(it)) table.remove(it);
     EXPECT_EQ(table.count(), 0);
     EXPECT_EQ(table.first(it), nullptr);
+}
+
+// --- KeyIndex -------------------------------------------------------------
+
+// The index against a map of each key's objects in filing order, through
+// growth to thousands of objects and back, over key families that differ
+// only in their low bits, only in their high bits or anywhere.
+struct KeyFamily {
+    const char* name;
+    uint64_t (*key)(uint64_t n);
+};
+
+const KeyFamily keyFamilies[] = {
+    {"consecutive", [](uint64_t n) { return n; }},
+    {"high bits only", [](uint64_t n) { return n << 40; }},
+    {"control id over port", [](uint64_t n) { return ((n & 0xFF) << 48) | ((n >> 8) << 16); }},
+    {"from the top", [](uint64_t n) { return ~n; }},
+    {"scattered", [](uint64_t n) -> uint64_t { return (n + 1) * 0x9E3779B97F4A7C15ull; }},
+};
+
+class KeyIndexChurn : public testing::TestWithParam<std::tuple<KeyFamily, uint32_t>> {
+protected:
+    using Index = KeyIndex<int>;
+    struct Entry {
+        uint64_t key;
+        int* object;
+    };
+
+    void insert(uint64_t key)
+    {
+        ASSERT_LT(nextObject, objects.size());
+        int* object = &objects[nextObject++];
+        ASSERT_TRUE(index.insert(key, object));
+        reference[key].push_back(object);
+        filed.push_back({key, object});
+    }
+
+    void eraseOne(std::mt19937& random)
+    {
+        const size_t at = random() % filed.size();
+        const Entry entry = filed[at];
+        filed[at] = filed.back();
+        filed.pop_back();
+        // Under another key, or not filed at all: refused.
+        EXPECT_FALSE(index.erase(entry.key + 1, entry.object));
+        EXPECT_FALSE(index.erase(entry.key, &unfiled));
+        ASSERT_TRUE(index.erase(entry.key, entry.object));
+        auto& objectsOfKey = reference[entry.key];
+        objectsOfKey.erase(std::find(objectsOfKey.begin(), objectsOfKey.end(), entry.object));
+        if (objectsOfKey.empty()) reference.erase(entry.key);
+    }
+
+    void expectFinds(uint64_t key) const
+    {
+        auto found = reference.find(key);
+        EXPECT_EQ(index.find(key), found == reference.end() ? nullptr : found->second.front()) << key;
+    }
+
+    void expectAll(const KeyFamily& family, uint64_t keySpace) const
+    {
+        ASSERT_EQ(index.getCount(), int32_t(filed.size()));
+        for (uint64_t n = 0; n < keySpace + 8; ++n) expectFinds(family.key(n));
+    }
+
+    Index index;
+    std::unordered_map<uint64_t, std::vector<int*>> reference;
+    std::vector<Entry> filed;
+    // One each, so that an object is filed under one key only.
+    std::vector<int> objects = std::vector<int>(40000);
+    size_t nextObject = 0;
+    int unfiled = 0;
+};
+
+TEST_P(KeyIndexChurn, AgreesWithAReferenceMap)
+{
+    const KeyFamily family = std::get<0>(GetParam());
+    std::mt19937 random(std::get<1>(GetParam()));
+    // Rises and falls between sizes, each time through several growths;
+    // the key space is smaller than the count, so keys hold several objects.
+    const size_t targets[] = {40, 700, 3, 6000, 100, 2500, 0};
+    for (size_t target : targets) {
+        const uint64_t keySpace = std::max<uint64_t>(8, target * 2 / 3);
+        while (filed.size() != target) {
+            const bool grow = filed.size() < target;
+            // Mostly toward the target, with steps the other way between.
+            if ((random() % 4 != 0) == grow || filed.empty()) {
+                insert(family.key(random() % keySpace));
+            } else {
+                eraseOne(random);
+            }
+            if (HasFatalFailure()) return;
+            expectFinds(family.key(random() % (keySpace + 8)));
+        }
+        expectAll(family, keySpace);
+    }
+    EXPECT_EQ(index.find(family.key(0)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(FamiliesAndSeeds, KeyIndexChurn,
+                         testing::Combine(testing::ValuesIn(keyFamilies), testing::Values(1u, 2u, 3u, 4u)),
+                         [](const testing::TestParamInfo<KeyIndexChurn::ParamType>& info) {
+                             std::string name = std::get<0>(info.param).name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name + "_seed" + std::to_string(std::get<1>(info.param));
+                         });
+
+int allocationsLeft = -1;
+
+void* failAfterAllowance(unsigned int bytes)
+{
+    if (allocationsLeft == 0) return nullptr;
+    if (allocationsLeft > 0) --allocationsLeft;
+    return std::malloc(bytes);
+}
+
+// Out of memory, growth is refused and the index goes on as it was.
+TEST(KeyIndex, RefusedGrowthLeavesEverythingFindable)
+{
+    Vornet::overrideMemoryHandlers(failAfterAllowance, nullptr);
+    allocationsLeft = 0;
+    {
+        KeyIndex<int> index;
+        int objects[9] = {};
+        EXPECT_FALSE(index.insert(1, &objects[0]));
+        EXPECT_EQ(index.getCount(), 0);
+        EXPECT_EQ(index.find(1), nullptr);
+        allocationsLeft = 1;
+        for (int i = 0; i < 8; ++i) ASSERT_TRUE(index.insert(uint64_t(i), &objects[i]));
+        EXPECT_FALSE(index.insert(8, &objects[8]));
+        EXPECT_FALSE(index.reserve(100));
+        EXPECT_EQ(index.getCount(), 8);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(index.find(uint64_t(i)), &objects[i]);
+        EXPECT_EQ(index.find(8), nullptr);
+        allocationsLeft = -1;
+        EXPECT_TRUE(index.insert(8, &objects[8]));
+        EXPECT_EQ(index.find(8), &objects[8]);
+        index.clear();
+        EXPECT_EQ(index.getCount(), 0);
+        EXPECT_EQ(index.find(3), nullptr);
+    }
+    Vornet::overrideMemoryHandlers(nullptr, nullptr);
 }
 
 }  // namespace

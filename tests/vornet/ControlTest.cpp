@@ -3,9 +3,12 @@
 // application data, levels and management calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "ControlSupport.h"
+#include "vornet/src/vornet_control_private.h"
 #include "vornet/src/vornet_core.h"
 
 namespace {
@@ -246,6 +249,110 @@ TEST_F(Controls, DisconnectIsAnnouncedAndHeardOnBothSides)
     EXPECT_EQ(client->VNet_getPeer(id), nullptr);
     EXPECT_EQ(server->VNet_getPeer(1), nullptr);
     EXPECT_FALSE(client->VNet_Disconnect(id, valueStream(1))) << "the id names no connection any more";
+}
+
+// A crowd large enough for the server's connection indexes to grow several
+// times: every datagram reaches the connection of the client that sent it
+// and data for an id reaches that id's client, while clients come and go.
+TEST_F(Controls, EachOfACrowdOfClientsKeepsItsOwnConnection)
+{
+    constexpr unsigned short kFirstPort = 100;
+    constexpr int kCount = 150;
+    std::vector<std::unique_ptr<RecordingControl>> crowd;
+    for (int i = 0; i < kCount; ++i) {
+        crowd.push_back(std::make_unique<RecordingControl>());
+        ASSERT_TRUE(crowd.back()->VNet_initSockets(false, 0, static_cast<unsigned short>(kFirstPort + i), 0));
+    }
+    auto pumpCrowd = [&] {
+        for (int step = 0; step < 10; ++step) {
+            for (auto& member : crowd) member->step();
+            server->step();
+            clock.advance(10);
+        }
+    };
+    // The server's id of each member's connection, 0 while there is none.
+    std::vector<unsigned> serverIds(kCount, 0);
+    auto connectMembers = [&](int first) {
+        server->events.clear();
+        for (int i = first; i < kCount; i += 2)
+            ASSERT_NE(crowd[i]->VNet_Connect(transport_test::localPort(kServerPort), nullptr), 0u);
+        pumpCrowd();
+        for (const Event& event : server->events) {
+            if (event.name != "established") continue;
+            const VNet_Address* peer = server->VNet_getPeer(event.id);
+            ASSERT_NE(peer, nullptr);
+            serverIds[peer->getPort() - kFirstPort] = event.id;
+        }
+    };
+    // Data both ways carries the member's port.
+    auto expectExchange = [&] {
+        server->data.clear();
+        for (int i = 0; i < kCount; ++i) {
+            crowd[i]->data.clear();
+            if (!serverIds[i]) continue;
+            ASSERT_TRUE(server->VNet_sendData(serverIds[i], valueStream(kFirstPort + i), eVNet_ReliableOrdered));
+            ASSERT_TRUE(crowd[i]->VNet_sendData(crowd[i]->find("result")->id, valueStream(kFirstPort + i),
+                                                eVNet_ReliableOrdered));
+        }
+        pumpCrowd();
+        std::vector<uint32_t> expected;
+        for (int i = 0; i < kCount; ++i) {
+            if (!serverIds[i]) continue;
+            expected.push_back(kFirstPort + i);
+            EXPECT_EQ(crowd[i]->data, std::vector<uint32_t>{uint32_t(kFirstPort + i)}) << i;
+        }
+        std::sort(server->data.begin(), server->data.end());
+        EXPECT_EQ(server->data, expected);
+    };
+
+    connectMembers(0);
+    connectMembers(1);
+    for (int i = 0; i < kCount; ++i) ASSERT_NE(serverIds[i], 0u) << i;
+    expectExchange();
+
+    for (int i = 0; i < kCount; i += 2) {
+        ASSERT_TRUE(crowd[i]->VNet_Disconnect(crowd[i]->find("result")->id, nullptr));
+        crowd[i]->events.clear();
+    }
+    pumpCrowd();
+    for (int i = 0; i < kCount; i += 2) {
+        EXPECT_EQ(server->VNet_getPeer(serverIds[i]), nullptr) << i;
+        serverIds[i] = 0;
+    }
+    expectExchange();
+
+    // Back from the same addresses, under new ids.
+    connectMembers(0);
+    for (int i = 0; i < kCount; i += 2) EXPECT_GT(serverIds[i], unsigned(kCount)) << i;
+    expectExchange();
+    crowd.clear();
+}
+
+// A socket keeps spare packets for each connection on it for as long as
+// the connection stands, whichever way it ends.
+TEST_F(Controls, ConnectionsWidenTheirSocketsSparesWhileTheyStand)
+{
+    using Vornet_Private::PacketPool;
+    auto spares = [](RecordingControl& control) {
+        return VNet_Control_Private::of(&control)->localSocket->packets().keptMost();
+    };
+    const unsigned opened = connect();
+    pump();
+    ASSERT_NE(server->VNet_getPeer(1), nullptr);
+    EXPECT_EQ(spares(*server), PacketPool::kKept + PacketPool::kKeptPerUser);
+    EXPECT_EQ(spares(*client), PacketPool::kKept + PacketPool::kKeptPerUser);
+    ASSERT_TRUE(client->VNet_Disconnect(opened, nullptr));
+    pump();
+    ASSERT_EQ(server->VNet_getPeer(1), nullptr);
+    EXPECT_EQ(spares(*server), PacketPool::kKept);
+    EXPECT_EQ(spares(*client), PacketPool::kKept);
+
+    server->acceptRequests = false;
+    const unsigned denied = connect();
+    pump(20);
+    ASSERT_EQ(client->VNet_getPeer(denied), nullptr);
+    EXPECT_EQ(spares(*server), PacketPool::kKept);
+    EXPECT_EQ(spares(*client), PacketPool::kKept);
 }
 
 TEST_F(Controls, AControlWithAnIdOfItsOwnIsReachedOverSocketsWithoutIds)

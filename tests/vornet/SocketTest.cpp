@@ -2,7 +2,12 @@
 // table of UDP sockets.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <deque>
 #include <memory>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "TransportSupport.h"
@@ -413,6 +418,180 @@ TEST_F(Sockets, WithoutControlIdsAControlOfAnyIdReceives)
     EXPECT_FALSE(receiver->hasPacket(true, 5));
 }
 
+// A socket whose queue the test fills directly, as a socket's reader does,
+// with or without a bound.
+class QueueSocket : public VNet_Socket {
+public:
+    QueueSocket() : VNet_Socket(eVNet_AddressLocal) { setControlIDSize(3); }
+    bool sendPacket(VNet_Packet* packet) override
+    {
+        delete packet;
+        return false;
+    }
+    bool addPacketHeader(VNet_Packet*, uint8_t, uint8_t, uint32_t) override { return false; }
+    using VNet_Socket::enqueue;
+};
+
+VNet_Packet* packetFor(uint8_t controlId, uint32_t value)
+{
+    auto* packet = new VNet_Packet(static_cast<unsigned short>(8));
+    packet->getDestination().setControlID(controlId);
+    packet->getStream()->addInt(value, 32);
+    return packet;
+}
+
+// The queue against a list of what went in, over a long random mix of
+// arrivals, pops for each control, a bound that fills and claims that are
+// withdrawn: every pop is the oldest of its control, wherever it stands in
+// the queue. What is left at the end goes with the socket.
+TEST_F(Sockets, QueueHandsEachControlItsOldestPacketUnderAnyMix)
+{
+    constexpr int32_t kBound = 40;
+    const uint8_t ids[] = {1, 2, 3};
+    QueueSocket socket;
+    for (uint8_t id : ids) socket.attachReceiver(id);
+    std::deque<std::pair<uint8_t, uint32_t>> expected;
+    std::mt19937 random(11);
+    int refusedFull = 0;
+    for (uint32_t value = 0; value < 6000; ++value) {
+        const uint8_t id = ids[random() % 3];
+        const unsigned action = random() % 20;
+        if (action < 11) {
+            const bool fits = expected.size() < size_t(kBound);
+            VNet_Packet* packet = packetFor(id, value);
+            ASSERT_EQ(socket.enqueue(packet, kBound), fits) << value;
+            if (fits) {
+                expected.emplace_back(id, value);
+            } else {
+                ++refusedFull;
+                delete packet;
+            }
+        } else if (action < 19) {
+            auto oldest = expected.begin();
+            while (oldest != expected.end() && oldest->first != id) ++oldest;
+            ASSERT_EQ(socket.hasPacket(true, id), oldest != expected.end());
+            if (oldest == expected.end()) {
+                ASSERT_EQ(socket.popPacket(id), nullptr);
+                continue;
+            }
+            ASSERT_EQ(takeValue(socket.popPacket(id)), oldest->second) << value;
+            expected.erase(oldest);
+        } else {
+            // The last claim withdrawn drops the control's packets; claimed
+            // again, it starts empty.
+            socket.detachReceiver(id);
+            std::erase_if(expected, [&](const auto& entry) { return entry.first == id; });
+            EXPECT_FALSE(socket.hasPacket(true, id));
+            socket.attachReceiver(id);
+        }
+        ASSERT_EQ(socket.queuedCount(), int32_t(expected.size())) << value;
+    }
+    EXPECT_GT(refusedFull, 0) << "the bound was never reached";
+    EXPECT_FALSE(expected.empty()) << "nothing left for the socket to free";
+}
+
+TEST_F(Sockets, QueueRefusesPacketsNobodyTakesAndWithoutABoundTakesAny)
+{
+    QueueSocket socket;
+    socket.attachReceiver(4);
+    VNet_Packet* stray = packetFor(5, 1);
+    EXPECT_FALSE(socket.enqueue(stray));
+    delete stray;
+    for (uint32_t value = 0; value < 500; ++value) ASSERT_TRUE(socket.enqueue(packetFor(4, value)));
+    EXPECT_EQ(socket.queuedCount(), 500);
+    // Bound below what waits: nothing more goes in, nothing is lost.
+    VNet_Packet* late = packetFor(4, 500);
+    EXPECT_FALSE(socket.enqueue(late, 100));
+    delete late;
+    EXPECT_TRUE(LogLines::contains("VNet_Socket:: dropped packet: 100 packets wait to be taken"));
+    for (uint32_t value = 0; value < 500; ++value) ASSERT_EQ(takeValue(socket.popPacket(4)), value);
+    EXPECT_EQ(socket.queuedCount(), 0);
+    // Emptied from the end, the queue appends behind its new last packet.
+    ASSERT_TRUE(socket.enqueue(packetFor(4, 7)));
+    ASSERT_TRUE(socket.enqueue(packetFor(4, 8)));
+    EXPECT_EQ(takeValue(socket.popPacket(4)), 7u);
+    EXPECT_EQ(takeValue(socket.popPacket(4)), 8u);
+}
+
+// ---------------------------------------------------------------------------
+// Spare packets
+
+// What the library allocates and frees through its hooks.
+int allocations = 0;
+int releases = 0;
+
+void* countingAllocate(unsigned int bytes)
+{
+    ++allocations;
+    return std::malloc(bytes);
+}
+
+void countingFree(void* memory)
+{
+    if (memory) ++releases;
+    std::free(memory);
+}
+
+class SparePackets : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { Vornet::overrideMemoryHandlers(countingAllocate, countingFree); }
+    void TearDown() override { Vornet::overrideMemoryHandlers(nullptr, nullptr); }
+
+    // How many allocations making this many packets took.
+    int make(Vornet_Private::PacketPool& pool, int count, std::vector<VNet_Packet*>& made)
+    {
+        const int before = allocations;
+        for (int i = 0; i < count; ++i) made.push_back(pool.makePacket(64));
+        return allocations - before;
+    }
+    // How many blocks giving back all the packets freed.
+    int giveBack(Vornet_Private::PacketPool& pool, std::vector<VNet_Packet*>& made)
+    {
+        const int before = releases;
+        for (VNet_Packet* packet : made) pool.recycle(packet);
+        made.clear();
+        return releases - before;
+    }
+};
+
+// Each connection that sends through a socket widens its spares by two;
+// what comes back beyond that is freed, and so is what the connections
+// that leave no longer allow.
+TEST_P(SparePackets, KeptInProportionToTheSocketsUsers)
+{
+    using Vornet_Private::PacketPool;
+    const int users = GetParam();
+    const int bound = PacketPool::kKept + PacketPool::kKeptPerUser * users;
+    PacketPool pool;
+    for (int i = 0; i < users; ++i) pool.addUser();
+    EXPECT_EQ(pool.keptMost(), bound);
+    std::vector<VNet_Packet*> made;
+    make(pool, bound, made);
+    EXPECT_EQ(giveBack(pool, made), 0) << "all of them fit";
+    EXPECT_EQ(make(pool, bound, made), 0) << "all of them come back as they were";
+    EXPECT_GT(make(pool, 3, made), 0);
+    EXPECT_GT(giveBack(pool, made), 0) << "three past the bound";
+    for (int i = 0; i < bound; ++i) made.push_back(pool.makePacket(64));
+    const int beforeLeaving = releases;
+    for (int i = 0; i < users; ++i) pool.removeUser();
+    EXPECT_EQ(releases - beforeLeaving, 0) << "nothing kept beyond the smaller bound yet";
+    EXPECT_EQ(pool.keptMost(), PacketPool::kKept);
+    EXPECT_EQ(giveBack(pool, made) > 0, users > 0);
+    // The spares of a full pool, for users that then leave.
+    for (int i = 0; i < users; ++i) pool.addUser();
+    make(pool, bound, made);
+    giveBack(pool, made);
+    const int beforeShrinking = releases;
+    for (int i = 0; i < users; ++i) pool.removeUser();
+    EXPECT_EQ(releases - beforeShrinking > 0, users > 0);
+    EXPECT_EQ(make(pool, PacketPool::kKept, made), 0);
+    EXPECT_GT(make(pool, 1, made), 0) << "the kept spares are what the bound allows, no more";
+    giveBack(pool, made);
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, SparePackets, ::testing::Values(0, 1, 7, 300),
+                         [](const auto& info) { return std::to_string(info.param) + "_users"; });
+
 // ---------------------------------------------------------------------------
 // Registry
 
@@ -448,6 +627,45 @@ TEST_F(Sockets, EachLocalRequestMakesANewSocket)
     EXPECT_EQ(first->getPort(), 7);
     EXPECT_EQ(first->getType(), eVNet_AddressLocal);
     EXPECT_EQ(first->getReferenceCount(), 1);
+}
+
+// Enough sockets for the port index to grow several times; a released
+// socket's port takes no more packets, and of two sockets on one port the
+// one registered first receives while it is there.
+TEST_F(Sockets, LocalPacketsFindTheirPortAmongManySockets)
+{
+    constexpr unsigned short kFirstPort = 1000;
+    constexpr int kCount = 1200;
+    VNet_SocketLocal* sender = local(1, 3);
+    std::vector<VNet_SocketLocal*> receivers;
+    for (int i = 0; i < kCount; ++i) {
+        receivers.push_back(local(static_cast<unsigned short>(kFirstPort + i), 3));
+        receivers.back()->attachReceiver(5);
+    }
+    VNet_SocketLocal* later = local(kFirstPort, 3);
+    later->attachReceiver(5);
+    auto send = [&](int i) {
+        return sender->sendPacket(makePacket(*sender, localPort(static_cast<unsigned short>(kFirstPort + i)), 1, 5,
+                                             uint32_t(i)));
+    };
+    for (int i = 0; i < kCount; ++i) ASSERT_TRUE(send(i));
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(takeValue(receivers[i]->popPacket(5)), uint32_t(i));
+    EXPECT_EQ(later->popPacket(5), nullptr);
+
+    for (int i = 0; i < kCount; i += 2) {
+        receivers[i]->detachReceiver(5);
+        Vornet::releaseSocket(receivers[i]);
+    }
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 2 == 0 && i != 0) {
+            EXPECT_FALSE(send(i)) << i;
+            continue;
+        }
+        ASSERT_TRUE(send(i));
+        VNet_SocketLocal* receiver = i == 0 ? later : receivers[i];
+        EXPECT_EQ(takeValue(receiver->popPacket(5)), uint32_t(i));
+    }
+    EXPECT_FALSE(LogLines::contains("socket not found"));
 }
 
 TEST_F(Sockets, ReleasingWhatTheRegistryDoesNotHoldChangesNothing)

@@ -126,6 +126,9 @@ VNet_Connection::~VNet_Connection()
     destroyStream(m_openingRequest);
     delete m_classIdMap;
     delete m_nodeIdMap;
+    // Its packets and copies are back; the control lets go of its sockets
+    // only after its connections.
+    useSocket(nullptr);
     // Unlinked while its control node can still be told from those of the
     // other connections, which never hold this one.
     m_control->unlinkConnection(this);
@@ -153,7 +156,17 @@ void VNet_Connection::notify(int32_t event, VNet_BitStream* stream)
 void VNet_Connection::setPeer(const VNet_Address& address)
 {
     m_peer = address;
-    m_socket = m_control->socketForAddress(address);
+    useSocket(m_control->socketForAddress(address));
+}
+
+// The socket's pool keeps spares in proportion to the connections that
+// send through it.
+void VNet_Connection::useSocket(VNet_Socket* socket)
+{
+    if (socket == m_socket) return;
+    if (m_socket) m_socket->packets().removeUser();
+    m_socket = socket;
+    if (m_socket) m_socket->packets().addUser();
 }
 
 void VNet_Connection::setDownstreamLimit(uint16_t packetsPerSecond, uint16_t bytesPerPacket)
@@ -569,9 +582,7 @@ void VNet_Connection::checkResolution(uint32_t, bool* alive)
         return;
     }
     if (result != eVNet_HostnameResolved) return;
-    VNet_Address unresolved(m_peer);
-    unresolved.setIP(0u);
-    m_control->rehashConnection(this, unresolved);
+    m_control->rehashConnection(this);
     if (!sendRequest(false)) {
         // Without a request the connection would wait for ever.
         setState(StateDead);

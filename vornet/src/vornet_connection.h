@@ -215,6 +215,9 @@ public:
     // and that of its level's list in the connection table.
     void* listItem = nullptr;
     void* levelItem = nullptr;
+    // The key the connection table filed the peer under: a host name that
+    // resolves changes the peer before the table is told.
+    uint64_t addressKey = 0;
 
     // An acceptor whose peer has acknowledged nothing yet. The source of
     // its request may be forged: what goes back to it is held to
@@ -236,6 +239,7 @@ public:
 
 private:
     // vornet_connection.cpp
+    void useSocket(VNet_Socket* socket);
     bool sendRequest(bool resend);
     bool parseRequestBody(VNet_BitStream& stream);
     // Takes the rates the peer asks for, bounded.

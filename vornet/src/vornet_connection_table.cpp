@@ -1,39 +1,20 @@
 #include "vornet_connection_table.h"
 
+#include "vornet_address_key.h"
 #include "vornet_connection.h"
 
 namespace Vornet_Private {
 
-ConnectionTable::ConnectionTable(int32_t buckets) : m_bucketCount(buckets)
+ConnectionTable::ConnectionTable(int32_t expectedConnections)
 {
-    m_byAddress.setSize(buckets);
-    m_byId.setSize(buckets);
-    for (int32_t i = 0; i < buckets; ++i) {
-        m_byAddress[i] = new ConnectionList;
-        m_byId[i] = new ConnectionList;
-        if (!m_byAddress[i] || !m_byId[i]) m_valid = false;
-    }
+    m_valid = m_byAddress.reserve(expectedConnections) && m_byId.reserve(expectedConnections);
 }
 
 ConnectionTable::~ConnectionTable()
 {
-    for (int32_t i = 0; i < m_bucketCount; ++i) {
-        delete m_byAddress[i];
-        delete m_byId[i];
-    }
     uint32_t level = 0;
     for (ConnectionList* list = m_byLevel.first(level); level < m_byLevel.getSlotCount(); list = m_byLevel.next(level))
         delete list;
-}
-
-ConnectionList* ConnectionTable::addressBucket(const VNet_Address& address) const
-{
-    return const_cast<ARRAY<ConnectionList*>&>(m_byAddress)[static_cast<int32_t>(address.computeHashKey(m_bucketCount))];
-}
-
-ConnectionList* ConnectionTable::idBucket(uint32_t id) const
-{
-    return const_cast<ARRAY<ConnectionList*>&>(m_byId)[static_cast<int32_t>(id % static_cast<uint32_t>(m_bucketCount))];
 }
 
 ConnectionList* ConnectionTable::levelList(int8_t level, bool create)
@@ -60,28 +41,36 @@ bool ConnectionTable::insert(VNet_Connection* connection)
 {
     if (!m_valid) return false;
     ConnectionList* level = levelList(connection->getLevel(), true);
-    if (!level || !addressBucket(connection->getPeer())->append(connection)) return false;
-    if (!idBucket(connection->getId())->append(connection)) {
-        addressBucket(connection->getPeer())->removeValue(connection);
+    if (!level || !fileByAddress(connection)) return false;
+    if (!m_byId.insert(connection->getId(), connection)) {
+        m_byAddress.erase(connection->addressKey, connection);
         return false;
     }
     connection->levelItem = level->append(connection);
     if (!connection->levelItem) {
-        addressBucket(connection->getPeer())->removeValue(connection);
-        idBucket(connection->getId())->removeValue(connection);
+        m_byAddress.erase(connection->addressKey, connection);
+        m_byId.erase(connection->getId(), connection);
         return false;
     }
-    if (++m_count > 2 * m_bucketCount) grow();
     return true;
+}
+
+bool ConnectionTable::fileByAddress(VNet_Connection* connection)
+{
+    connection->addressKey = addressKey(connection->getPeer());
+    // No lookup ever finds such a peer, so it takes no slot.
+    if (connection->addressKey == kMatchlessAddressKey) return true;
+    if (m_byAddress.insert(connection->addressKey, connection)) return true;
+    connection->addressKey = kMatchlessAddressKey;
+    return false;
 }
 
 void ConnectionTable::remove(VNet_Connection* connection)
 {
     if (!m_valid) return;
-    addressBucket(connection->getPeer())->removeValue(connection);
-    idBucket(connection->getId())->removeValue(connection);
+    m_byAddress.erase(connection->addressKey, connection);
+    m_byId.erase(connection->getId(), connection);
     leaveLevel(connection);
-    --m_count;
 }
 
 void ConnectionTable::leaveLevel(VNet_Connection* connection)
@@ -91,67 +80,26 @@ void ConnectionTable::leaveLevel(VNet_Connection* connection)
     connection->levelItem = nullptr;
 }
 
-void ConnectionTable::grow()
-{
-    const int32_t count = 2 * m_bucketCount + 1;
-    ARRAY<ConnectionList*> byAddress;
-    ARRAY<ConnectionList*> byId;
-    byAddress.setSize(count);
-    byId.setSize(count);
-    bool built = true;
-    for (int32_t i = 0; i < count; ++i) {
-        byAddress[i] = new ConnectionList;
-        byId[i] = new ConnectionList;
-        built = built && byAddress[i] && byId[i];
-    }
-    // Every connection stands in exactly one id bucket.
-    for (int32_t i = 0; built && i < m_bucketCount; ++i) {
-        for (auto* node = m_byId[i]->first(); built && node; node = node->next) {
-            VNet_Connection* connection = node->payload;
-            const auto at = static_cast<int32_t>(connection->getPeer().computeHashKey(uint32_t(count)));
-            built = byAddress[at]->append(connection) &&
-                    byId[int32_t(connection->getId() % uint32_t(count))]->append(connection);
-        }
-    }
-    ARRAY<ConnectionList*>& dropAddress = built ? m_byAddress : byAddress;
-    ARRAY<ConnectionList*>& dropId = built ? m_byId : byId;
-    for (int32_t i = 0; i < dropAddress.getCount(); ++i) {
-        delete dropAddress[i];
-        delete dropId[i];
-    }
-    if (!built) return;
-    m_byAddress.setSize(count);
-    m_byId.setSize(count);
-    for (int32_t i = 0; i < count; ++i) {
-        m_byAddress[i] = byAddress[i];
-        m_byId[i] = byId[i];
-    }
-    m_bucketCount = count;
-}
-
 VNet_Connection* ConnectionTable::findByAddress(const VNet_Address& address) const
 {
-    if (!m_valid) return nullptr;
-    for (auto* node = addressBucket(address)->first(); node; node = node->next) {
-        if (node->payload->getPeer() == address) return node->payload;
-    }
-    return nullptr;
+    const uint64_t key = addressKey(address);
+    if (!m_valid || key == kMatchlessAddressKey) return nullptr;
+    return m_byAddress.find(key);
 }
 
 VNet_Connection* ConnectionTable::findById(uint32_t id) const
 {
     if (!m_valid || id == 0) return nullptr;
-    for (auto* node = idBucket(id)->first(); node; node = node->next) {
-        if (node->payload->getId() == id) return node->payload;
-    }
-    return nullptr;
+    return m_byId.find(id);
 }
 
-void ConnectionTable::rehash(VNet_Connection* connection, const VNet_Address& oldAddress)
+// Out of memory the connection is left unfindable by address, as an
+// unresolved one is, rather than under a key that no longer fits it.
+void ConnectionTable::rehash(VNet_Connection* connection)
 {
     if (!m_valid) return;
-    addressBucket(oldAddress)->removeValue(connection);
-    addressBucket(connection->getPeer())->append(connection);
+    m_byAddress.erase(connection->addressKey, connection);
+    (void)fileByAddress(connection);
 }
 
 void ConnectionTable::setLevel(VNet_Connection* connection, int8_t level, bool skipLeaving, bool skipJoining)

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "vornet/vornet_address.h"
-#include "vornet_array.h"
 #include "vornet_idhandler.h"
+#include "vornet_key_index.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
 
@@ -15,12 +15,13 @@ using ConnectionList = LIST<VNet_Connection*>;
 
 // The connections of one control, found by peer address and by id, and
 // listed per vornlevel so that nodes reach every connection at a level.
-// The buckets grow with the connections, so that finding one, which every
-// datagram does, costs the same however many there are.
+// Finding one, which every datagram does, reads the index slot and the
+// connection, however many connections there are.
 class ConnectionTable : public HookAllocated {
 public:
-    // False from isValid when a bucket could not be allocated.
-    explicit ConnectionTable(int32_t buckets);
+    // Room for that many connections before the indexes grow; false from
+    // isValid when it could not be allocated.
+    explicit ConnectionTable(int32_t expectedConnections);
     ~ConnectionTable();
     ConnectionTable(const ConnectionTable&) = delete;
     ConnectionTable& operator=(const ConnectionTable&) = delete;
@@ -30,29 +31,25 @@ public:
     void remove(VNet_Connection* connection);
     VNet_Connection* findByAddress(const VNet_Address& address) const;
     VNet_Connection* findById(uint32_t id) const;
-    // The connection was filed under the old address; file it under its
-    // current one.
-    void rehash(VNet_Connection* connection, const VNet_Address& oldAddress);
+    // Files the connection under its peer's current address, which has
+    // changed since it was filed.
+    void rehash(VNet_Connection* connection);
     // Moves the connection between level lists; either step may be skipped.
     void setLevel(VNet_Connection* connection, int8_t level, bool skipLeaving, bool skipJoining);
     // Null when no connection ever entered the level.
     const ConnectionList* connectionsAtLevel(int8_t level) const;
 
 private:
-    ConnectionList* addressBucket(const VNet_Address& address) const;
-    ConnectionList* idBucket(uint32_t id) const;
     ConnectionList* levelList(int8_t level, bool create);
-    // Spreads the connections over more buckets once they crowd them; left
-    // as it was when memory runs out.
-    void grow();
+    // Files the connection under its peer's address and keeps the key it
+    // used, which later changes of the address cannot alter.
+    bool fileByAddress(VNet_Connection* connection);
     // Removes the connection from its level's list.
     void leaveLevel(VNet_Connection* connection);
 
-    int32_t m_bucketCount;
-    int32_t m_count = 0;
     bool m_valid = true;
-    ARRAY<ConnectionList*> m_byAddress;
-    ARRAY<ConnectionList*> m_byId;
+    KeyIndex<VNet_Connection> m_byAddress;
+    KeyIndex<VNet_Connection> m_byId;
     IdHandler<ConnectionList*> m_byLevel;
 };
 

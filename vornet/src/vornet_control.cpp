@@ -37,7 +37,7 @@ bool sendThrough(VNet_Socket* socket, VNet_Packet* packet)
 VNet_Control_Private::VNet_Control_Private(VNet_Control* handle) : owner(handle)
 {
     classDict = new VNet_ClassDict(true);
-    connectionTable = new ConnectionTable(kConnectionBuckets);
+    connectionTable = new ConnectionTable(kConnectionRoom);
     if (!classDict || !connectionTable || !connectionTable->isValid()) {
         controlLog(LogError, "VNet_Control", "out of memory");
     }

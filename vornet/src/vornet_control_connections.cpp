@@ -49,9 +49,9 @@ VNet_Connection* VNet_Control_Private::findConnectionById(uint32_t id) const
     return findConnection(nullptr, id);
 }
 
-void VNet_Control_Private::rehashConnection(VNet_Connection* connection, const VNet_Address& oldAddress)
+void VNet_Control_Private::rehashConnection(VNet_Connection* connection)
 {
-    if (connectionTable) connectionTable->rehash(connection, oldAddress);
+    if (connectionTable) connectionTable->rehash(connection);
 }
 
 void VNet_Control_Private::setConnectionLevel(VNet_Connection* connection, int8_t level, bool skipLeaving,

@@ -58,7 +58,8 @@ inline void lockHandedStream(VNet_BitStream* stream)
 // dictionary and its groups.
 class VNet_Control_Private : public Vornet_Private::HookAllocated {
 public:
-    static constexpr int32_t kConnectionBuckets = 53;
+    // Connections the table holds before its indexes first grow.
+    static constexpr int32_t kConnectionRoom = 8;
     // At most this many accepted connections wait for their peers' first
     // acknowledgement (acceptNewConnection).
     static constexpr int32_t kMostHalfOpen = 1024;
@@ -93,7 +94,8 @@ public:
     void unregisterConnection(Vornet_Private::VNet_Connection* connection);
     Vornet_Private::VNet_Connection* findConnection(const VNet_Address* address, uint32_t id) const;
     Vornet_Private::VNet_Connection* findConnectionById(uint32_t id) const;
-    void rehashConnection(Vornet_Private::VNet_Connection* connection, const VNet_Address& oldAddress);
+    // The connection's peer changed since it was registered.
+    void rehashConnection(Vornet_Private::VNet_Connection* connection);
     void setConnectionLevel(Vornet_Private::VNet_Connection* connection, int8_t level, bool skipLeaving,
                             bool skipJoining);
     void answerConnectionRequest(uint32_t id, bool accepted, VNet_BitStream* reply);

@@ -5,6 +5,7 @@
 
 #include "platform/NameLookup.h"
 #include "platform/Thread.h"
+#include "vornet_key_index.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_socket_reader.h"
@@ -37,11 +38,10 @@ public:
 
     // Registered sockets by type, all guarded by registryMutex.
     LIST<VNet_Socket*> sockets[SocketTypeCount];
-    // The local sockets again, by port modulo the bucket count, each bucket
-    // in registration order: every in-process packet finds its target's
-    // socket here, at a cost that does not grow with the sockets there are.
-    static constexpr uint16_t kLocalPortBuckets = 1024;
-    LIST<VNet_Socket*> localSocketsByPort[kLocalPortBuckets];
+    // The local sockets again, by port: every in-process packet finds its
+    // target's socket here, at a cost that does not grow with the sockets
+    // there are. Under registryMutex.
+    KeyIndex<VNet_Socket> localSocketsByPort;
     // The first local socket registered on the port; under registryMutex.
     VNet_Socket* findLocalSocket(uint16_t port) const;
     platform::Mutex registryMutex;

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vornet_list.h"
 #include "vornet_log.h"
 #include "vornet_memory.h"
 
@@ -13,6 +12,9 @@ class STRING;
 
 // Table of identifiers. Free ids wait in a queue in the order they became
 // free, so a released id comes back only after every id queued before it.
+// The queue is linked through the slots themselves: a table costs one
+// allocation however many ids it holds, and every connection builds
+// several.
 template <typename T>
 class IdHandler : public HookAllocated {
 public:
@@ -37,27 +39,20 @@ public:
         if (!slots) return false;
         std::memset(static_cast<void*>(slots), 0, sizeof(Slot) * (m_slotCount + n));
         if (m_slots) std::memcpy(static_cast<void*>(slots), m_slots, sizeof(Slot) * m_slotCount);
-        for (uint32_t id = m_slotCount; id < m_slotCount + n; ++id) {
-            slots[id].freeEntry = m_freeIds.append(id);
-            if (!slots[id].freeEntry) {
-                while (m_freeIds.count() && m_freeIds.last()->payload >= m_slotCount)
-                    m_freeIds.remove(m_freeIds.last());
-                release(slots);
-                return false;
-            }
-        }
         release(m_slots);
         m_slots = slots;
+        const uint32_t first = m_slotCount;
         m_slotCount += n;
+        for (uint32_t id = first; id < m_slotCount; ++id) queueFree(id);
         return true;
     }
 
     // The oldest free id, marked reserved; -1 when the table cannot grow.
     int32_t reserveNext()
     {
-        if (!m_freeIds.count()) grow(32);
-        if (!m_freeIds.count()) return -1;
-        const uint32_t id = m_freeIds.first()->payload;
+        if (m_oldestFree == kNoId) grow(32);
+        if (m_oldestFree == kNoId) return -1;
+        const uint32_t id = m_oldestFree;
         markReserved(id);
         return static_cast<int32_t>(id);
     }
@@ -98,7 +93,7 @@ public:
         }
         m_slots[id].payload = T{};
         m_slots[id].state = Free;
-        m_slots[id].freeEntry = m_freeIds.append(id);
+        queueFree(id);
         --m_usedCount;
     }
 
@@ -126,18 +121,39 @@ public:
     }
 
 private:
+    static constexpr uint32_t kNoId = UINT32_MAX;
+
     struct Slot {
         T payload;
         int32_t state;
-        // The id's place in the free queue while it is free, so that taking
-        // any one id out of the queue costs the same however long it is.
-        typename LIST<uint32_t>::Node* freeEntry;
+        // The ids freed just before and just after this one while it is
+        // free, so that taking any one id out of the queue costs the same
+        // however long it is.
+        uint32_t earlierFree;
+        uint32_t laterFree;
     };
 
+    void queueFree(uint32_t id)
+    {
+        m_slots[id].earlierFree = m_newestFree;
+        m_slots[id].laterFree = kNoId;
+        (m_newestFree == kNoId ? m_oldestFree : m_slots[m_newestFree].laterFree) = id;
+        m_newestFree = id;
+    }
+
+    void unqueueFree(uint32_t id)
+    {
+        const uint32_t earlier = m_slots[id].earlierFree;
+        const uint32_t later = m_slots[id].laterFree;
+        (earlier == kNoId ? m_oldestFree : m_slots[earlier].laterFree) = later;
+        (later == kNoId ? m_newestFree : m_slots[later].earlierFree) = earlier;
+        m_slots[id].earlierFree = m_slots[id].laterFree = kNoId;
+    }
+
+    // Only ever for a free id.
     void markReserved(uint32_t id)
     {
-        m_freeIds.remove(m_slots[id].freeEntry);
-        m_slots[id].freeEntry = nullptr;
+        unqueueFree(id);
         m_slots[id].state = Reserved;
         ++m_usedCount;
     }
@@ -157,7 +173,8 @@ private:
     Slot* m_slots = nullptr;
     uint32_t m_slotCount = 0;
     int32_t m_usedCount = 0;
-    LIST<uint32_t> m_freeIds;
+    uint32_t m_oldestFree = kNoId;
+    uint32_t m_newestFree = kNoId;
 };
 
 // Maps ids both ways: set(a, b) enters b -> a in the first table and a -> b

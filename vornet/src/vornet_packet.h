@@ -79,6 +79,11 @@ public:
     // Serialised size of the stream in bytes; 0 without stream.
     unsigned getSize() const;
 
+    // The packet behind this one in the socket queue that holds it; kept by
+    // that queue alone.
+    VNet_Packet* nextQueued() const { return m_nextQueued; }
+    void setNextQueued(VNet_Packet* packet) { m_nextQueued = packet; }
+
 private:
     VNet_BitStream* m_stream = nullptr;
     VNet_BitStream* m_headerStream = nullptr;
@@ -94,4 +99,5 @@ private:
     int32_t m_mode = 0;
     int32_t m_kind = 0;
     Vornet_Private::HistoryRecord* m_history = nullptr;
+    VNet_Packet* m_nextQueued = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "vornet_packet_pool.h"
 
+#include <cstring>
 #include <new>
 
 #include "vornet/vornet_bitstream.h"
@@ -16,12 +17,81 @@ void freeStream(VNet_BitStream* stream)
     delete stream;
 }
 
+// A shelf moved to a larger block; false, shelf unchanged, when memory
+// fails.
+template <typename T>
+bool widen(T*& shelf, int32_t count, int32_t room)
+{
+    T* wider = allocateArray<T>(static_cast<size_t>(room));
+    if (!wider) return false;
+    if (count > 0) std::memcpy(static_cast<void*>(wider), shelf, sizeof(T) * static_cast<size_t>(count));
+    release(shelf);
+    shelf = wider;
+    return true;
+}
+
 }  // namespace
+
+PacketPool::PacketPool()
+{
+    makeRoom();
+}
 
 PacketPool::~PacketPool()
 {
-    for (int i = 0; i < m_packetCount; ++i) release(m_packetMemory[i]);
-    for (int i = 0; i < m_streamCount; ++i) freeStream(m_streams[i]);
+    for (int32_t i = 0; i < m_packetCount; ++i) release(m_packetMemory[i]);
+    for (int32_t i = 0; i < m_streamCount; ++i) freeStream(m_streams[i]);
+    release(m_packetMemory);
+    release(m_streams);
+}
+
+int32_t PacketPool::bound() const
+{
+    return kKept + kKeptPerUser * m_users;
+}
+
+void PacketPool::makeRoom()
+{
+    if (m_room >= bound()) return;
+    const int32_t room = m_room * 2 > bound() ? m_room * 2 : bound();
+    // When memory fails the pool keeps what fits in the room it has: a
+    // wider packet shelf alone changes nothing.
+    if (widen(m_packetMemory, m_packetCount, room) && widen(m_streams, m_streamCount, room)) m_room = room;
+}
+
+int32_t PacketPool::keptMost()
+{
+    platform::MutexLock lock(m_mutex);
+    return bound() < m_room ? bound() : m_room;
+}
+
+void PacketPool::addUser()
+{
+    platform::MutexLock lock(m_mutex);
+    ++m_users;
+    makeRoom();
+}
+
+void PacketPool::removeUser()
+{
+    {
+        platform::MutexLock lock(m_mutex);
+        if (m_users > 0) --m_users;
+    }
+    void* memory = nullptr;
+    VNet_BitStream* stream = nullptr;
+    while (takeSurplus(memory, stream)) {
+        release(memory);
+        if (stream) freeStream(stream);
+    }
+}
+
+bool PacketPool::takeSurplus(void*& packetMemory, VNet_BitStream*& stream)
+{
+    platform::MutexLock lock(m_mutex);
+    packetMemory = m_packetCount > bound() ? m_packetMemory[--m_packetCount] : nullptr;
+    stream = m_streamCount > bound() ? m_streams[--m_streamCount] : nullptr;
+    return packetMemory || stream;
 }
 
 VNet_Packet* PacketPool::makePacket(unsigned short sizeHint)
@@ -61,7 +131,7 @@ void PacketPool::recycle(VNet_Packet* packet)
     packet->~VNet_Packet();
     {
         platform::MutexLock lock(m_mutex);
-        if (m_packetCount < kKept) {
+        if (m_packetCount < bound() && m_packetCount < m_room) {
             m_packetMemory[m_packetCount++] = packet;
             return;
         }
@@ -74,7 +144,7 @@ void PacketPool::recycle(VNet_BitStream* stream)
     if (!stream) return;
     {
         platform::MutexLock lock(m_mutex);
-        if (m_streamCount < kKept) {
+        if (m_streamCount < bound() && m_streamCount < m_room) {
             m_streams[m_streamCount++] = stream;
             return;
         }

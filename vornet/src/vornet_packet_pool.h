@@ -17,13 +17,19 @@ namespace Vornet_Private {
 // reader and the connections that send through the socket take from here.
 // Those run on two threads, so the pool has a mutex of its own, taken
 // after any other lock and never together with the queue's.
+//
+// A server socket's packets go out and come back once per step for every
+// connection on it, so the pool keeps room in proportion to the
+// connections that use the socket; what comes back beyond that is freed.
 class PacketPool {
 public:
     // Enough for a full window of packets and their resend copies in each
     // direction.
-    static constexpr int kKept = 48;
+    static constexpr int32_t kKept = 48;
+    // A connection's packet on its way out and the one coming back.
+    static constexpr int32_t kKeptPerUser = 2;
 
-    PacketPool() = default;
+    PacketPool();
     ~PacketPool();
     PacketPool(const PacketPool&) = delete;
     PacketPool& operator=(const PacketPool&) = delete;
@@ -37,13 +43,30 @@ public:
     void recycle(VNet_Packet* packet);
     void recycle(VNet_BitStream* stream);
 
+    // A connection starts or stops sending through the socket. Stopping
+    // frees the spares the smaller bound no longer allows.
+    void addUser();
+    void removeUser();
+    // The most packets, and the most streams, kept.
+    int32_t keptMost();
+
 private:
-    // Memory of destroyed packets, and streams that wait to be emptied.
+    int32_t bound() const;
+    // Room for the bound, doubled as it grows so that connections arriving
+    // one by one seldom move the shelves; under the mutex.
+    void makeRoom();
+    // One spare past the bound, taken off its shelf; false when none is.
+    bool takeSurplus(void*& packetMemory, VNet_BitStream*& stream);
+
     platform::Mutex m_mutex;
-    void* m_packetMemory[kKept];
-    int m_packetCount = 0;
-    VNet_BitStream* m_streams[kKept];
-    int m_streamCount = 0;
+    // Memory of destroyed packets, and streams that wait to be emptied, on
+    // shelves of m_room places each.
+    void** m_packetMemory = nullptr;
+    int32_t m_packetCount = 0;
+    VNet_BitStream** m_streams = nullptr;
+    int32_t m_streamCount = 0;
+    int32_t m_room = 0;
+    int32_t m_users = 0;
 };
 
 }  // namespace Vornet_Private

@@ -13,8 +13,7 @@ VNet_Socket::VNet_Socket(eVNet_AddressType type) : m_type(type)
 VNet_Socket::~VNet_Socket()
 {
     platform::MutexLock lock(m_queueMutex);
-    for (auto* node = m_queue.first(); node; node = node->next) delete node->payload;
-    m_queue.clear();
+    m_queue.takeEvery([](const VNet_Packet*) { return true; }, [](VNet_Packet* packet) { delete packet; });
 }
 
 bool VNet_Socket::setControlIDSize(unsigned char width)
@@ -31,6 +30,11 @@ bool VNet_Socket::setControlIDSize(unsigned char width)
 uint8_t VNet_Socket::queueKey(const VNet_Packet* packet) const
 {
     return m_width == 0 ? 0 : packet->getDestination().getControlID();
+}
+
+bool VNet_Socket::popsWith(const VNet_Packet* packet, uint8_t controlId) const
+{
+    return m_width == 0 || queueKey(packet) == controlId;
 }
 
 bool VNet_Socket::hasReceiverFor(uint8_t key) const
@@ -55,14 +59,8 @@ void VNet_Socket::detachReceiver(uint8_t controlId)
     --m_receiverCount;
     const uint8_t key = m_width == 0 ? 0 : controlId;
     if (hasReceiverFor(key)) return;
-    for (auto* node = m_queue.first(); node;) {
-        if (queueKey(node->payload) != key) {
-            node = node->next;
-            continue;
-        }
-        delete node->payload;
-        node = m_queue.remove(node);
-    }
+    m_queue.takeEvery([&](const VNet_Packet* packet) { return queueKey(packet) == key; },
+                      [](VNet_Packet* packet) { delete packet; });
 }
 
 bool VNet_Socket::enqueue(VNet_Packet* packet, int32_t most)
@@ -77,20 +75,14 @@ bool VNet_Socket::enqueue(VNet_Packet* packet, int32_t most)
         logMessage(LogWarning, "VNet_Socket:: dropped packet: %d packets wait to be taken", int(most));
         return false;
     }
-    if (!m_queue.append(packet)) {
-        logMessage(LogError, "VNet_Socket:: could not queue packet - out of mem");
-        return false;
-    }
+    m_queue.append(packet);
     return true;
 }
 
 bool VNet_Socket::hasQueued(uint8_t controlId)
 {
     platform::MutexLock lock(m_queueMutex);
-    for (auto* node = m_queue.first(); node; node = node->next) {
-        if (m_width == 0 || queueKey(node->payload) == controlId) return true;
-    }
-    return false;
+    return m_queue.contains([&](const VNet_Packet* packet) { return popsWith(packet, controlId); });
 }
 
 bool VNet_Socket::hasPacket(bool, uint8_t controlId)
@@ -107,11 +99,5 @@ int32_t VNet_Socket::queuedCount()
 VNet_Packet* VNet_Socket::popPacket(uint8_t controlId)
 {
     platform::MutexLock lock(m_queueMutex);
-    for (auto* node = m_queue.first(); node; node = node->next) {
-        if (m_width != 0 && queueKey(node->payload) != controlId) continue;
-        VNet_Packet* packet = node->payload;
-        m_queue.remove(node);
-        return packet;
-    }
-    return nullptr;
+    return m_queue.takeFirst([&](const VNet_Packet* packet) { return popsWith(packet, controlId); });
 }

@@ -5,9 +5,9 @@
 
 #include "platform/Thread.h"
 #include "vornet/vornet_address.h"
-#include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_packet_pool.h"
+#include "vornet_packet_queue.h"
 
 class VNet_Packet;
 
@@ -86,6 +86,8 @@ protected:
     bool hasQueued(uint8_t controlId);
     // The id that pops a packet: the header's destination, 0 without ids.
     uint8_t queueKey(const VNet_Packet* packet) const;
+    // Whether popping for the control id takes the packet.
+    bool popsWith(const VNet_Packet* packet, uint8_t controlId) const;
     // Whether a control takes the packets of the key; under the queue mutex.
     bool hasReceiverFor(uint8_t key) const;
 
@@ -100,7 +102,7 @@ private:
     // Set by a control on its thread while the reader may be parsing.
     std::atomic<unsigned char> m_width{0};
     std::atomic<bool> m_widthSet{false};
-    Vornet_Private::LIST<VNet_Packet*> m_queue;
+    Vornet_Private::PacketQueue m_queue;
     uint16_t m_receivers[256] = {};
     uint32_t m_receiverCount = 0;
     Vornet_Private::PacketPool m_packets;

@@ -54,7 +54,7 @@ VNet_Socket* Vornet::requestSocket(eVNet_AddressType type, unsigned short port, 
     VNet_Socket* socket = createSocket(type, port);
     if (!socket) return nullptr;
     if (!core->sockets[type].append(socket)) fatalError("Vornet::requestSocket(): out of memory");
-    if (type == eVNet_AddressLocal && !core->localSocketsByPort[port % Core::kLocalPortBuckets].append(socket))
+    if (type == eVNet_AddressLocal && !core->localSocketsByPort.insert(port, socket))
         fatalError("Vornet::requestSocket(): out of memory");
     socket->setReferenceCount(1);
     if (type == eVNet_AddressUDP) core->readerWake.notifyAll();
@@ -75,7 +75,7 @@ void Vornet::releaseSocket(VNet_Socket* socket)
         if (socket->getReferenceCount() <= 0) {
             list.remove(node);
             if (&list == &core->sockets[Core::SocketLocal])
-                core->localSocketsByPort[socket->getPort() % Core::kLocalPortBuckets].removeValue(socket);
+                core->localSocketsByPort.erase(socket->getPort(), socket);
             delete socket;
         }
         return;
@@ -92,15 +92,12 @@ void Core::destroySockets()
         for (auto* node = list.first(); node; node = node->next) delete node->payload;
         list.clear();
     }
-    for (auto& bucket : localSocketsByPort) bucket.clear();
+    localSocketsByPort.clear();
 }
 
 VNet_Socket* Core::findLocalSocket(uint16_t port) const
 {
-    for (auto* node = localSocketsByPort[port % kLocalPortBuckets].first(); node; node = node->next) {
-        if (node->payload->getPort() == port) return node->payload;
-    }
-    return nullptr;
+    return localSocketsByPort.find(port);
 }
 
 const LIST<platform::LocalInterface>& Core::getLocalInterfaces()

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/UdpSocket.h"
+#include "vornet_list.h"
 #include "vornet_socket.h"
 
 // A socket on a UDP port, shared by every control of the process that asks
