@@ -456,7 +456,7 @@ TEST_F(Sockets, QueueHandsEachControlItsOldestPacketUnderAnyMix)
     for (uint32_t value = 0; value < 6000; ++value) {
         const uint8_t id = ids[random() % 3];
         const unsigned action = random() % 20;
-        if (action < 11) {
+        if (action < 14) {
             const bool fits = expected.size() < size_t(kBound);
             VNet_Packet* packet = packetFor(id, value);
             ASSERT_EQ(socket.enqueue(packet, kBound), fits) << value;
@@ -467,15 +467,23 @@ TEST_F(Sockets, QueueHandsEachControlItsOldestPacketUnderAnyMix)
                 delete packet;
             }
         } else if (action < 19) {
-            auto oldest = expected.begin();
-            while (oldest != expected.end() && oldest->first != id) ++oldest;
-            ASSERT_EQ(socket.hasPacket(true, id), oldest != expected.end());
-            if (oldest == expected.end()) {
-                ASSERT_EQ(socket.popPacket(id), nullptr);
-                continue;
+            // One at a time, or a few under one lock as a control drains.
+            const size_t most = 1 + random() % 4;
+            std::vector<uint32_t> oldest;
+            for (auto entry = expected.begin(); entry != expected.end() && oldest.size() < most;) {
+                if (entry->first != id) {
+                    ++entry;
+                    continue;
+                }
+                oldest.push_back(entry->second);
+                entry = expected.erase(entry);
             }
-            ASSERT_EQ(takeValue(socket.popPacket(id)), oldest->second) << value;
-            expected.erase(oldest);
+            ASSERT_EQ(socket.hasPacket(true, id), !oldest.empty());
+            VNet_Packet* taken[4] = {};
+            const int32_t count = most == 1 ? (taken[0] = socket.popPacket(id)) != nullptr
+                                            : socket.popPackets(id, taken, int32_t(most));
+            ASSERT_EQ(count, int32_t(oldest.size())) << value;
+            for (int32_t i = 0; i < count; ++i) ASSERT_EQ(takeValue(taken[i]), oldest[size_t(i)]) << value;
         } else {
             // The last claim withdrawn drops the control's packets; claimed
             // again, it starts empty.

@@ -24,6 +24,7 @@ public:
     ARRAY& operator=(const ARRAY&) = delete;
 
     int32_t getCount() const { return m_count; }
+    const T* data() const { return m_data; }
 
     T& operator[](int32_t index)
     {

@@ -60,7 +60,10 @@ std::atomic<bool> lossSeedFixed{false};
 
 uint32_t nextSeed()
 {
-    if (!lossSeedFixed.load()) {
+    // The entropy source is asked once per process, not once per
+    // connection: opening it costs more than the rest of a connection's
+    // set-up.
+    if (!lossSeedFixed.load() && lossSeedBase.load() == 0) {
         uint32_t unset = 0;
         lossSeedBase.compare_exchange_strong(unset, platform::randomSeed() | 1u);
     }

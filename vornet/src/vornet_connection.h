@@ -187,6 +187,12 @@ public:
     void registerControlNode(eVNet_NodeRole role);
     // The block of the connection's control node; null without one.
     VNet_Node_Private* controlNodeBlock() const;
+    // Asks for the memory an output step of this connection reads, one
+    // layer of pointers a stage: stage 0 is the connection itself, and
+    // each later stage follows pointers that the one before brought in
+    // (see VNet_Control_Private::processOutput).
+    static constexpr int kPrefetchStages = 6;
+    void prefetchStage(int stage) const;
 
     // ---- Fields the control reads and writes
     uint32_t getId() const { return m_id; }

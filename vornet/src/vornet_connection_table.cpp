@@ -87,6 +87,11 @@ VNet_Connection* ConnectionTable::findByAddress(const VNet_Address& address) con
     return m_byAddress.find(key);
 }
 
+void ConnectionTable::prefetchByAddress(const VNet_Address& address) const
+{
+    if (m_valid) m_byAddress.prefetch(addressKey(address));
+}
+
 VNet_Connection* ConnectionTable::findById(uint32_t id) const
 {
     if (!m_valid || id == 0) return nullptr;

@@ -30,6 +30,8 @@ public:
     bool insert(VNet_Connection* connection);
     void remove(VNet_Connection* connection);
     VNet_Connection* findByAddress(const VNet_Address& address) const;
+    // Asks for the line a findByAddress of the address reads first.
+    void prefetchByAddress(const VNet_Address& address) const;
     VNet_Connection* findById(uint32_t id) const;
     // Files the connection under its peer's current address, which has
     // changed since it was filed.

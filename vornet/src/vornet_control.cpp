@@ -6,7 +6,9 @@
 #include "vornet/vornet.h"
 #include "vornet_assert.h"
 #include "vornet_connection.h"
+#include "vornet_connection_lookahead.h"
 #include "vornet_control_private.h"
+#include "vornet_packet_lookahead.h"
 #include "vornet_node_private.h"
 #include "vornet_log.h"
 #include "vornet_packet.h"
@@ -186,11 +188,18 @@ VNet_Socket* VNet_Control_Private::socketForAddress(const VNet_Address& address)
 void VNet_Control_Private::drainSocket(VNet_Socket* socket, bool waitFirst)
 {
     if (!socket->hasPacket(!waitFirst, controlId)) return;
-    for (int32_t left = socket->queuedCount(); left > 0 && socket->hasPacket(true, controlId); --left) {
-        VNet_Packet* packet = socket->popPacket(controlId);
-        if (!packet) return;
-        processPacket(packet);
-        socket->packets().recycle(packet);
+    constexpr int32_t kBatch = 256;
+    VNet_Packet* batch[kBatch];
+    for (int32_t left = socket->queuedCount(); left > 0;) {
+        const int32_t taken = socket->popPackets(controlId, batch, left < kBatch ? left : kBatch);
+        if (taken == 0) return;
+        left -= taken;
+        const PacketLookahead ahead(connectionTable, batch, taken);
+        for (int32_t i = 0; i < taken; ++i) {
+            ahead.prefetchFor(i);
+            processPacket(batch[i]);
+            socket->packets().recycle(batch[i]);
+        }
     }
 }
 
@@ -283,12 +292,15 @@ void VNet_Control_Private::processOutput()
     const uint32_t now = Vornet::getTime();
     if (redistributePending && now - lastRedistribution > 1000) distributeUpstream();
     processNodes();
+    ConnectionLookahead ahead(connectionList.first());
     for (auto* node = connectionList.first(); node;) {
+        ahead.prefetch();
         VNet_Connection* connection = node->payload;
         VNet_Node_Private* own = connection->controlNodeBlock();
         if (own && own->control == this) processNode(own);
         connection->tick();
         node = node->next;
+        ahead.advance();
         if (connection->getState() == StateDead) {
             unregisterConnection(connection);
             delete connection;

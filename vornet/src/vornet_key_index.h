@@ -56,6 +56,12 @@ public:
         return nullptr;
     }
 
+    // Asks for the line of the key's home slot ahead of a find.
+    void prefetch(uint64_t key) const
+    {
+        if (m_slots) __builtin_prefetch(&m_slots[home(key)]);
+    }
+
     // False when the object was not filed under the key.
     bool erase(uint64_t key, const T* object)
     {

@@ -21,6 +21,10 @@ public:
     NodeStateTable& operator=(const NodeStateTable&) = delete;
 
     int32_t count() const { return m_count; }
+    // For asking for the entries ahead of use: their block, and the state
+    // of the first (a control node's only one).
+    const void* entryBlock() const { return m_entries; }
+    const NodeConnState* firstState() const { return m_count ? m_entries[0].state : nullptr; }
 
     NodeConnState* find(uint32_t connectionId) const
     {

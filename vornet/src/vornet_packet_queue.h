@@ -39,15 +39,23 @@ public:
         return false;
     }
 
-    // The oldest packet the test accepts, unlinked; null when none is.
+    // Unlinks up to `most` of the oldest packets the test accepts into
+    // `out`, oldest first, in one pass; returns how many.
     template <typename Test>
-    VNet_Packet* takeFirst(Test accepts)
+    int32_t takeUpTo(Test accepts, VNet_Packet** out, int32_t most)
     {
+        int32_t taken = 0;
         VNet_Packet* previous = nullptr;
-        for (VNet_Packet* packet = m_first; packet; previous = packet, packet = packet->nextQueued()) {
-            if (accepts(packet)) return unlink(previous, packet);
+        for (VNet_Packet* packet = m_first; packet && taken < most;) {
+            VNet_Packet* next = packet->nextQueued();
+            if (accepts(packet)) {
+                out[taken++] = unlink(previous, packet);
+            } else {
+                previous = packet;
+            }
+            packet = next;
         }
-        return nullptr;
+        return taken;
     }
 
     // Unlinks every packet the test accepts, oldest first, and hands each

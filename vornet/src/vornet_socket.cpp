@@ -98,6 +98,12 @@ int32_t VNet_Socket::queuedCount()
 
 VNet_Packet* VNet_Socket::popPacket(uint8_t controlId)
 {
+    VNet_Packet* packet = nullptr;
+    return popPackets(controlId, &packet, 1) ? packet : nullptr;
+}
+
+int32_t VNet_Socket::popPackets(uint8_t controlId, VNet_Packet** out, int32_t most)
+{
     platform::MutexLock lock(m_queueMutex);
-    return m_queue.takeFirst([&](const VNet_Packet* packet) { return popsWith(packet, controlId); });
+    return m_queue.takeUpTo([&](const VNet_Packet* packet) { return popsWith(packet, controlId); }, out, most);
 }

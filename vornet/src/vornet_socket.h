@@ -44,6 +44,9 @@ public:
     // The oldest queued packet for the control id (any packet when the
     // width is 0), now owned by the caller; null when none.
     VNet_Packet* popPacket(uint8_t controlId);
+    // Takes up to `most` of the control's oldest packets into `out` under
+    // one lock, oldest first; returns how many.
+    int32_t popPackets(uint8_t controlId, VNet_Packet** out, int32_t most);
     // Packets queued for every control id together.
     int32_t queuedCount();
     // Writes the datagram header at the start of the packet's stream.
