@@ -98,7 +98,15 @@ protected:
 TEST_F(ToolBarCaptionsEndToEnd, EveryCaptionReadsWholeInEveryLookOfItsButton)
 {
     editor.moveTo(kFreeMapPoint.x, kFreeMapPoint.y);
-    WindowPicture shown = user.pictureOnce([](const WindowPicture& p) { return !p.empty(); });
+    // On a busy machine the window can show before its captions are drawn.
+    auto toolBarDrawn = [](const WindowPicture& p) {
+        if (p.empty()) return false;
+        for (size_t row = 0; row < kCaptions.size(); ++row) {
+            if (p.inkRuns(insideOf(row)).empty()) return false;
+        }
+        return true;
+    };
+    WindowPicture shown = user.pictureOnce(toolBarDrawn);
     ASSERT_FALSE(shown.empty());
     expectAllWhole(shown, "at start, Select chosen");
     for (size_t row : {1u, 2u, 3u, 0u}) {
