@@ -35,12 +35,8 @@ public:
     bool grow(uint32_t n)
     {
         if (n == 0 || n > static_cast<uint32_t>(INT32_MAX) - m_slotCount) return false;
-        Slot* slots = allocateArray<Slot>(m_slotCount + n);
-        if (!slots) return false;
-        std::memset(static_cast<void*>(slots), 0, sizeof(Slot) * (m_slotCount + n));
-        if (m_slots) std::memcpy(static_cast<void*>(slots), m_slots, sizeof(Slot) * m_slotCount);
-        release(m_slots);
-        m_slots = slots;
+        if (!widenArray(m_slots, m_slotCount, size_t(m_slotCount) + n)) return false;
+        std::memset(static_cast<void*>(m_slots + m_slotCount), 0, sizeof(Slot) * n);
         const uint32_t first = m_slotCount;
         m_slotCount += n;
         for (uint32_t id = first; id < m_slotCount; ++id) queueFree(id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 // Every allocation of the library goes through the two process-wide hooks set
 // by Vornet::overrideMemoryHandlers. The library never replaces the global
@@ -26,6 +27,20 @@ T* allocateArray(size_t count) noexcept
 {
     if (count > static_cast<size_t>(-1) / sizeof(T)) return nullptr;
     return static_cast<T*>(allocate(count * sizeof(T)));
+}
+
+// Moves the block to a new one of `count` elements, the first `kept`
+// copied and the rest uninitialised; false, block unchanged, when memory
+// fails.
+template <typename T>
+bool widenArray(T*& block, size_t kept, size_t count) noexcept
+{
+    T* wider = allocateArray<T>(count);
+    if (!wider) return false;
+    if (kept > 0) std::memcpy(static_cast<void*>(wider), static_cast<const void*>(block), sizeof(T) * kept);
+    release(block);
+    block = wider;
+    return true;
 }
 
 }  // namespace Vornet_Private

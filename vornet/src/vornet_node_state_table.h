@@ -100,11 +100,7 @@ private:
     bool grow()
     {
         const int32_t capacity = m_capacity ? m_capacity * 2 : 4;
-        Entry* entries = allocateArray<Entry>(size_t(capacity));
-        if (!entries) return false;
-        if (m_count) std::memcpy(static_cast<void*>(entries), m_entries, sizeof(Entry) * size_t(m_count));
-        release(m_entries);
-        m_entries = entries;
+        if (!widenArray(m_entries, size_t(m_count), size_t(capacity))) return false;
         m_capacity = capacity;
         return true;
     }

@@ -1,6 +1,5 @@
 #include "vornet_packet_pool.h"
 
-#include <cstring>
 #include <new>
 
 #include "vornet/vornet_bitstream.h"
@@ -15,19 +14,6 @@ void freeStream(VNet_BitStream* stream)
 {
     stream->setFlag(VNET_BS_LOCKED_FLAG, false);
     delete stream;
-}
-
-// A shelf moved to a larger block; false, shelf unchanged, when memory
-// fails.
-template <typename T>
-bool widen(T*& shelf, int32_t count, int32_t room)
-{
-    T* wider = allocateArray<T>(static_cast<size_t>(room));
-    if (!wider) return false;
-    if (count > 0) std::memcpy(static_cast<void*>(wider), shelf, sizeof(T) * static_cast<size_t>(count));
-    release(shelf);
-    shelf = wider;
-    return true;
 }
 
 }  // namespace
@@ -50,19 +36,27 @@ int32_t PacketPool::bound() const
     return kKept + kKeptPerUser * m_users;
 }
 
+int32_t PacketPool::limit() const
+{
+    return bound() < m_room ? bound() : m_room;
+}
+
 void PacketPool::makeRoom()
 {
     if (m_room >= bound()) return;
     const int32_t room = m_room * 2 > bound() ? m_room * 2 : bound();
     // When memory fails the pool keeps what fits in the room it has: a
     // wider packet shelf alone changes nothing.
-    if (widen(m_packetMemory, m_packetCount, room) && widen(m_streams, m_streamCount, room)) m_room = room;
+    const auto widened = [&](auto*& shelf, int32_t count) {
+        return widenArray(shelf, static_cast<size_t>(count), static_cast<size_t>(room));
+    };
+    if (widened(m_packetMemory, m_packetCount) && widened(m_streams, m_streamCount)) m_room = room;
 }
 
 int32_t PacketPool::keptMost()
 {
     platform::MutexLock lock(m_mutex);
-    return bound() < m_room ? bound() : m_room;
+    return limit();
 }
 
 void PacketPool::addUser()
@@ -131,7 +125,7 @@ void PacketPool::recycle(VNet_Packet* packet)
     packet->~VNet_Packet();
     {
         platform::MutexLock lock(m_mutex);
-        if (m_packetCount < bound() && m_packetCount < m_room) {
+        if (m_packetCount < limit()) {
             m_packetMemory[m_packetCount++] = packet;
             return;
         }
@@ -144,7 +138,7 @@ void PacketPool::recycle(VNet_BitStream* stream)
     if (!stream) return;
     {
         platform::MutexLock lock(m_mutex);
-        if (m_streamCount < bound() && m_streamCount < m_room) {
+        if (m_streamCount < limit()) {
             m_streams[m_streamCount++] = stream;
             return;
         }

@@ -52,6 +52,8 @@ public:
 
 private:
     int32_t bound() const;
+    // The bound, or the room when memory kept the shelves smaller.
+    int32_t limit() const;
     // Room for the bound, doubled as it grows so that connections arriving
     // one by one seldom move the shelves; under the mutex.
     void makeRoom();
