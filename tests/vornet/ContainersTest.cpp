@@ -490,6 +490,36 @@ TEST(IdHandlerTable, FreeIdsComeBackInTheOrderTheyWereFreed)
     EXPECT_EQ(ids.getSlotCount(), expected.slotCount()) << "drained without growing";
 }
 
+size_t idTableAllocations = 0;
+
+void* countIdTableAllocation(unsigned int bytes)
+{
+    ++idTableAllocations;
+    return std::malloc(bytes);
+}
+
+// A server's node table gains an id for every connection it takes in. The
+// ids still come 32 at a time, in order, but the storage under them must
+// not move for every 32: filling the table would then copy it over and
+// over, the cost of each connection growing with those before it.
+TEST(IdHandlerTable, FillingOneIdAtATimeMovesTheStorageRarely)
+{
+    constexpr int kIds = 16 + 32 * 2047;  // the first 16, then full steps of 32
+    Vornet::overrideMemoryHandlers(countIdTableAllocation, nullptr);
+    idTableAllocations = 0;
+    {
+        IdHandler<void*> ids;
+        for (int id = 0; id < kIds; ++id) ASSERT_EQ(ids.reserveNext(), id);
+        EXPECT_EQ(ids.getSlotCount(), uint32_t(kIds));
+        ids.remove(7);
+        EXPECT_EQ(ids.reserveNext(), 7) << "a freed id before growth";
+        EXPECT_EQ(ids.reserveNext(), kIds);
+        EXPECT_EQ(ids.getSlotCount(), uint32_t(kIds + 32));
+    }
+    Vornet::overrideMemoryHandlers(nullptr, nullptr);
+    EXPECT_LE(idTableAllocations, 16u);
+}
+
 TEST(IdMapTable, MapsBothWaysAndNeverUsesZero)
 {
     IdMap map;

@@ -15,6 +15,12 @@ class STRING;
 // The queue is linked through the slots themselves: a table costs one
 // allocation however many ids it holds, and every connection builds
 // several.
+//
+// The ids grow 32 at a time, which sets the order they are handed out in;
+// the storage behind them at least doubles when it must move, so that a
+// table filled one id at a time, as a server's node table is by its
+// connections, copies each slot a bounded number of times rather than once
+// for every 32 ids after it.
 template <typename T>
 class IdHandler : public HookAllocated {
 public:
@@ -35,7 +41,7 @@ public:
     bool grow(uint32_t n)
     {
         if (n == 0 || n > static_cast<uint32_t>(INT32_MAX) - m_slotCount) return false;
-        if (!widenArray(m_slots, m_slotCount, size_t(m_slotCount) + n)) return false;
+        if (!makeRoom(m_slotCount + n)) return false;
         std::memset(static_cast<void*>(m_slots + m_slotCount), 0, sizeof(Slot) * n);
         const uint32_t first = m_slotCount;
         m_slotCount += n;
@@ -129,6 +135,18 @@ private:
         uint32_t laterFree;
     };
 
+    // Storage for this many slots, moved to a block twice as large (or as
+    // large as asked, when that is more) only when it runs out.
+    bool makeRoom(uint32_t slots)
+    {
+        if (slots <= m_capacity) return true;
+        const uint32_t doubled = m_capacity > static_cast<uint32_t>(INT32_MAX) / 2 ? INT32_MAX : m_capacity * 2;
+        const uint32_t capacity = slots > doubled ? slots : doubled;
+        if (!widenArray(m_slots, m_slotCount, capacity)) return false;
+        m_capacity = capacity;
+        return true;
+    }
+
     void queueFree(uint32_t id)
     {
         m_slots[id].earlierFree = m_newestFree;
@@ -168,6 +186,7 @@ private:
 
     Slot* m_slots = nullptr;
     uint32_t m_slotCount = 0;
+    uint32_t m_capacity = 0;
     int32_t m_usedCount = 0;
     uint32_t m_oldestFree = kNoId;
     uint32_t m_newestFree = kNoId;
