@@ -138,6 +138,13 @@ void BM_AcceptAndClose(benchmark::State& state)
 {
     const int count = int(state.range(0));
     Crowd crowd(count);
+    // Untimed: the first round pays once in a server's life for the memory
+    // its tables grow to, which would weigh on the small counts most.
+    if (!crowd.connectAll() || !crowd.disconnectAll()) {
+        state.SkipWithError("connections did not open and close");
+        return;
+    }
+    crowd.serverSeconds = 0;
     int rounds = 0;
     for (auto _ : state) {
         if (!crowd.connectAll() || !crowd.disconnectAll()) {
@@ -150,6 +157,18 @@ void BM_AcceptAndClose(benchmark::State& state)
         benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["server_us_per_connection"] = crowd.serverSeconds * 1e6 / double(rounds) / double(count);
 }
-BENCHMARK(BM_AcceptAndClose)->Arg(500)->Arg(2000)->Arg(8000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// Every count takes in as many connections all in all, so that each figure
+// is the mean over as many.
+constexpr int kConnectionsPerFigure = 24000;
+
+const bool registered = [] {
+    for (int count : {500, 2000, 8000}) {
+        benchmark::RegisterBenchmark("BM_AcceptAndClose", BM_AcceptAndClose)
+            ->Arg(count)
+            ->Iterations(kConnectionsPerFigure / count)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 }  // namespace
