@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -723,6 +725,55 @@ TEST(NodeStates, WalkOnPastTheStateTheyRemove)
     for (NodeConnState* s = table.first(it); s; s = table.next(it)) table.remove(it);
     EXPECT_EQ(table.count(), 0);
     EXPECT_EQ(table.first(it), nullptr);
+}
+
+// Removals leave holes that are squeezed out later: against a map, through
+// thousands of inserts (mostly new ids at the end, some in the middle or
+// again after their removal), removals (mostly the oldest, as connections
+// go) and walks that remove as they go, the table finds, counts and walks
+// exactly the states it holds.
+TEST(NodeStates, ChurnAgainstAMap)
+{
+    NodeStateTable table;
+    std::map<uint32_t, NodeConnState*> reference;
+    std::mt19937 random(11);
+    static char places[64];
+    const auto stateFor = [](uint32_t id) { return reinterpret_cast<NodeConnState*>(&places[id % 64]); };
+    uint32_t nextId = 1;
+    for (int step = 0; step < 20000; ++step) {
+        const unsigned action = random() % 10;
+        if (action < 4 || reference.empty()) {
+            const uint32_t id = action == 0 && nextId > 1 ? 1 + random() % nextId : nextId++;
+            const bool fresh = !reference.count(id);
+            ASSERT_EQ(table.insert(id, stateFor(id)), fresh) << step;
+            if (fresh) reference[id] = stateFor(id);
+        } else if (action < 8) {
+            const auto victim = action < 7 ? reference.begin() : std::next(reference.begin(), random() % reference.size());
+            table.remove(victim->first);
+            table.remove(victim->first);  // twice: the hole is not a state
+            reference.erase(victim);
+        } else if (action < 9) {
+            const uint32_t probe = random() % (nextId + 2);
+            const auto held = reference.find(probe);
+            ASSERT_EQ(table.find(probe), held == reference.end() ? nullptr : held->second) << step;
+        } else {
+            uint32_t it = 0;
+            std::vector<uint32_t> seen;
+            for (NodeConnState* s = table.first(it); s; s = table.next(it)) {
+                ASSERT_EQ(s, reference.at(it));
+                seen.push_back(it);
+                if (random() % 8 == 0) {
+                    table.remove(it);
+                    reference.erase(it);
+                }
+            }
+            ASSERT_EQ(seen.size(), std::set<uint32_t>(seen.begin(), seen.end()).size()) << "each state once";
+        }
+        ASSERT_EQ(table.count(), int32_t(reference.size())) << step;
+    }
+    std::vector<uint32_t> expected;
+    for (const auto& [id, state] : reference) expected.push_back(id);
+    EXPECT_EQ(walk(table), expected);
 }
 
 // --- KeyIndex -------------------------------------------------------------

@@ -11,8 +11,14 @@ struct NodeConnState;
 
 // A node's states for the connections linked to it, by connection id.
 // Connection ids are never reused, so a table indexed by id would grow with
-// every connection the control ever had, in every node; this one holds as
-// many entries as the node has states, sorted by id.
+// every connection the control ever had, in every node; this one holds the
+// node's states in entries sorted by id.
+//
+// A removed state leaves its entry behind as a hole, and the holes are
+// squeezed out together once they outnumber the states. Connections mostly
+// go in the order they came, so closing the first of a node seen by every
+// connection would otherwise move all the entries after it, and closing
+// them all would cost the square of their number.
 class NodeStateTable : public HookAllocated {
 public:
     NodeStateTable() = default;
@@ -24,23 +30,37 @@ public:
     // For asking for the entries ahead of use: their block, and the state
     // of the first (a control node's only one).
     const void* entryBlock() const { return m_entries; }
-    const NodeConnState* firstState() const { return m_count ? m_entries[0].state : nullptr; }
+    const NodeConnState* firstState() const { return m_used ? m_entries[0].state : nullptr; }
 
     NodeConnState* find(uint32_t connectionId) const
     {
         const int32_t at = lowerBound(connectionId);
-        return at < m_count && m_entries[at].id == connectionId ? m_entries[at].state : nullptr;
+        return at < m_used && m_entries[at].id == connectionId ? m_entries[at].state : nullptr;
     }
 
     // False, the table unchanged, when the id has a state already or memory
     // runs out.
     bool insert(uint32_t connectionId, NodeConnState* state)
     {
-        const int32_t at = lowerBound(connectionId);
-        if (!state || (at < m_count && m_entries[at].id == connectionId)) return false;
-        if (m_count == m_capacity && !grow()) return false;
-        std::memmove(&m_entries[at + 1], &m_entries[at], sizeof(Entry) * size_t(m_count - at));
+        if (!state) return false;
+        int32_t at = lowerBound(connectionId);
+        if (at < m_used && m_entries[at].id == connectionId) {
+            if (m_entries[at].state) return false;
+            m_entries[at].state = state;
+            ++m_count;
+            return true;
+        }
+        if (m_used == m_capacity) {
+            if (holes() > 0) {
+                squeeze();
+                at = lowerBound(connectionId);
+            } else if (!grow()) {
+                return false;
+            }
+        }
+        std::memmove(&m_entries[at + 1], &m_entries[at], sizeof(Entry) * size_t(m_used - at));
         m_entries[at] = Entry{connectionId, state};
+        ++m_used;
         ++m_count;
         return true;
     }
@@ -49,9 +69,10 @@ public:
     void remove(uint32_t connectionId)
     {
         const int32_t at = lowerBound(connectionId);
-        if (at == m_count || m_entries[at].id != connectionId) return;
+        if (at == m_used || m_entries[at].id != connectionId || !m_entries[at].state) return;
+        m_entries[at].state = nullptr;
         --m_count;
-        std::memmove(&m_entries[at], &m_entries[at + 1], sizeof(Entry) * size_t(m_count - at));
+        if (holes() > m_count) squeeze();
     }
 
     // The states in ascending id order, null after the last. The iterator
@@ -64,22 +85,35 @@ public:
     }
 
 private:
+    // A hole when the state is null: the id's state was removed.
     struct Entry {
         uint32_t id;
         NodeConnState* state;
     };
+
+    int32_t holes() const { return m_used - m_count; }
+
+    // Moves the states together over the holes, in their order.
+    void squeeze()
+    {
+        int32_t kept = 0;
+        for (int32_t at = 0; at < m_used; ++at) {
+            if (m_entries[at].state) m_entries[kept++] = m_entries[at];
+        }
+        m_used = kept;
+    }
 
     int32_t lowerBound(uint32_t connectionId) const
     {
         // A node's connections mostly came one after another, so their ids
         // run without gaps: where such a run puts the id is tried first,
         // which spares the search on every packet's walk over the nodes.
-        if (m_count > 0) {
+        if (m_used > 0) {
             const uint32_t guess = connectionId - m_entries[0].id;
-            if (guess < uint32_t(m_count) && m_entries[guess].id == connectionId) return int32_t(guess);
+            if (guess < uint32_t(m_used) && m_entries[guess].id == connectionId) return int32_t(guess);
         }
         int32_t low = 0;
-        int32_t high = m_count;
+        int32_t high = m_used;
         while (low < high) {
             const int32_t middle = (low + high) / 2;
             if (m_entries[middle].id < connectionId)
@@ -92,7 +126,8 @@ private:
 
     NodeConnState* from(int32_t at, uint32_t& iterator) const
     {
-        if (at >= m_count) return nullptr;
+        while (at < m_used && !m_entries[at].state) ++at;
+        if (at >= m_used) return nullptr;
         iterator = m_entries[at].id;
         return m_entries[at].state;
     }
@@ -100,12 +135,14 @@ private:
     bool grow()
     {
         const int32_t capacity = m_capacity ? m_capacity * 2 : 4;
-        if (!widenArray(m_entries, size_t(m_count), size_t(capacity))) return false;
+        if (!widenArray(m_entries, size_t(m_used), size_t(capacity))) return false;
         m_capacity = capacity;
         return true;
     }
 
     Entry* m_entries = nullptr;
+    // Entries in use, holes included, and the states among them.
+    int32_t m_used = 0;
     int32_t m_count = 0;
     int32_t m_capacity = 0;
 };
