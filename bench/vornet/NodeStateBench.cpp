@@ -31,4 +31,22 @@ void BM_NodeStatesComeAndGoOldestFirst(benchmark::State& state)
 }
 BENCHMARK(BM_NodeStatesComeAndGoOldestFirst)->Arg(500)->Arg(2000)->Arg(8000)->Arg(32000);
 
+// A steady count of connections, the oldest leaving as a new one comes, at
+// counts that fill the table's storage exactly.
+void BM_NodeStatesTurnOverAtASteadyCount(benchmark::State& state)
+{
+    const auto count = uint32_t(state.range(0));
+    static char place;
+    auto* standIn = reinterpret_cast<NodeConnState*>(&place);
+    NodeStateTable table;
+    for (uint32_t id = 1; id <= count; ++id) table.insert(id, standIn);
+    uint32_t oldest = 1;
+    for (auto _ : state) {
+        table.remove(oldest);
+        table.insert(oldest + count, standIn);
+        ++oldest;
+    }
+}
+BENCHMARK(BM_NodeStatesTurnOverAtASteadyCount)->Arg(512)->Arg(2048)->Arg(8192)->Arg(32768);
+
 }  // namespace

@@ -51,7 +51,10 @@ public:
             return true;
         }
         if (m_used == m_capacity) {
-            if (holes() > 0) {
+            // Squeezing out a few holes would leave the table full again
+            // for the next state, and a node whose connections come and go
+            // at a steady count would move every entry each time.
+            if (holes() > 0 && holes() >= m_used / 4) {
                 squeeze();
                 at = lowerBound(connectionId);
             } else if (!grow()) {
