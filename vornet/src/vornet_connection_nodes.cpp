@@ -271,9 +271,12 @@ uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* 
             // those queued go first, whatever the relevance, and the
             // deletion follows once every one of them is acknowledged (or
             // the connection ends). A relevance of 0 does not hold them
-            // back: they rise with the time they wait.
+            // back: they rise with the time they wait. A peer that has not
+            // got the node (deleted before its announcement was written, or
+            // while the packet announcing it was lost) is announced it with
+            // them.
             const bool peerKnows = state->peerKnows();
-            candidate = pending && peerKnows && !(state->flags & StateDeleteWritten);
+            candidate = pending && (peerKnows || node->eventsAnnounce(state)) && !(state->flags & StateDeleteWritten);
             deleting = !candidate && peerKnows && !state->eventsUnsettled;
             if (candidate) rank = std::max(priority, now - state->lastUpdateTime + 1);
         }
@@ -786,7 +789,7 @@ void VNet_Connection::releaseNeverKnown(const LIST<uint32_t>& localIds)
             (state->flags & StateDeleteWritten))
             continue;
         // Events waiting for such a node are what announces it again.
-        if (state->outgoing.count() && state->relevance != 0.0f) continue;
+        if (node->eventsAnnounce(state)) continue;
         node->removeConnection(m_id, true);
         m_control->releaseIfOrphan(node);
     }

@@ -130,7 +130,7 @@ bool VNet_Node_Private::removeConnection(uint32_t connectionId, bool force)
                    control && control->debugName.getBuffer() ? control->debugName.getBuffer() : "", static_cast<void*>(this), int(connectionId));
         return false;
     }
-    if (!force && state->peerKnows() && !(state->flags & StatePlaceholder)) {
+    if (!force && !(state->flags & StatePlaceholder) && (state->peerKnows() || eventsAnnounce(state))) {
         state->flags |= StateWithdrawn | StateRemoveAfterDelete;
         return true;
     }
@@ -146,6 +146,15 @@ bool VNet_Node_Private::removeConnection(uint32_t connectionId, bool force)
     }
     destroyState(connectionId);
     return true;
+}
+
+bool VNet_Node_Private::eventsAnnounce(const NodeConnState* state) const
+{
+    if (!state->outgoing.count() || state->relevance <= 0.0f || role != eVNet_RoleAuthority) return false;
+    if ((flags & NodePrivate) && state->remoteRole != eVNet_RoleOwner) return false;
+    // Only the side that accepted the connection announces nodes.
+    const VNet_Connection* connection = control ? control->findConnectionById(state->connectionId) : nullptr;
+    return connection && !connection->isOpener();
 }
 
 void VNet_Node_Private::destroyState(uint32_t connectionId)

@@ -292,6 +292,12 @@ public:
     // Whether the connection is linked and is not being unlinked.
     bool staysLinked(uint32_t connectionId) const;
     bool removeConnection(uint32_t connectionId, bool force);
+    // Whether events queued for the connection are to announce the node to
+    // a peer that has not got it: an accepted event goes, also on a node
+    // deleted before its announcement was written or arrived, wherever this
+    // side announces nodes and the relevance and privacy let the peer know
+    // it.
+    bool eventsAnnounce(const NodeConnState* state) const;
     void setOwner(uint32_t connectionId, bool owner);
     void setPrivate(bool on);
     void setRelevance(uint32_t connectionId, float relevance);
