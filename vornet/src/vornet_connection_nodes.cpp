@@ -221,10 +221,17 @@ void VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
         room.leads = stream->getBitCount() == entriesStart;
         room.lone = !deleting && room.leads;
         unsigned carried = 0;
-        if (writeUpdate(m_candidates[i], stream, width, room, records, &carried))
+        if (writeUpdate(m_candidates[i], stream, width, room, records, &carried)) {
             budget += carried;
-        else
-            stream->restoreWriteState(before);
+            continue;
+        }
+        stream->restoreWriteState(before);
+        // An entry left out whole for lack of room ends the walk: that node
+        // leads the next packet. Visiting the nodes behind it would only
+        // have them give data for this packet (a movement's newest state,
+        // say) that then queues behind what they gave before, a little more
+        // at every packet, so that what the peer gets grows ever older.
+        if (m_candidates[i].state->waitsForRoom()) break;
     }
     stream->addBool(false);
     if (records && records->empty()) {

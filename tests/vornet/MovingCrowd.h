@@ -1,0 +1,303 @@
+// A crowd of moving objects on a server and their proxies on several
+// clients, over in-process sockets with the library's lag simulation and
+// the library clock stepped frame by frame. Every object moves along x at
+// a constant speed, so the x an update carries tells when its state was
+// taken, and on a sine along y, so its velocity changes every frame; it
+// gives its state every frame, as a game would. The crowd keeps the age
+// of the updates its proxies receive and the length of the server's queue
+// of items waiting for each object and client. Shared by the tests and the
+// node benchmark.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "vornet/src/vornet_node_private.h"
+#include "vornet/vornet.h"
+#include "vornet/vornet_control.h"
+#include "vornet/vornet_node.h"
+#include "vornet/vornet_replicator_movement.h"
+
+namespace moving_crowd {
+
+constexpr uint32_t kFrameMs = 16;
+// Units per millisecond along x.
+constexpr float kSpeed = 0.1f;
+constexpr float kSwing = 200.0f;
+constexpr float kSwingMs = 500.0f;
+constexpr unsigned char kBits = 16;
+// The proxy's error the authority lets pass without an update.
+constexpr float kThreshold = 25.0f;
+
+// What the proxies of one client saw; the age is in milliseconds.
+struct Arrivals {
+    uint32_t updates = 0;
+    float oldest = 0;
+};
+
+// An object's movement replicator, on either side.
+struct Mover : VNet_MoveUpdateListener<float> {
+    // motionStart: the clock time x counts from; arrivals: where a proxy
+    // counts what it receives.
+    Mover(const uint32_t* motionStart, Arrivals* arrivals) : motionStart(motionStart), arrivals(arrivals)
+    {
+        node.beginReplicationSetup(1);
+        movement = new VNet_Replicate_Movement<float, 2>(kBits, 0x01, VNET_RULE_AUTHORITY_TO_PROXY, 0, -1, -1);
+        movement->setUpdateListener(this);
+        static_cast<VNet_RSetupMovement<float>*>(movement->getSetup())->setConstantErrorThreshold(kThreshold);
+        node.addReplicator(movement, true);
+        node.endReplicationSetup();
+    }
+
+    void onInputReceived(VNet_BitStream*, bool, unsigned int, unsigned int) override {}
+    void onLocalInput(VNet_BitStream*) override {}
+    void onCorrection(float*, float*, float*, bool, unsigned int) override {}
+    void onUpdateReceived(VNet_BitStream*, float* position, float*, float*, unsigned int) override
+    {
+        if (!arrivals) return;
+        const float age = float(Vornet::getTime() - *motionStart) - position[0] / kSpeed;
+        ++arrivals->updates;
+        arrivals->oldest = std::max(arrivals->oldest, age);
+    }
+
+    const uint32_t* motionStart;
+    Arrivals* arrivals;
+    VNet_Node node;
+    VNet_Replicate_Movement<float, 2>* movement = nullptr;
+};
+
+class Endpoint : public VNet_Control {
+public:
+    Endpoint(const uint32_t* motionStart) : motionStart(motionStart) {}
+
+    const uint32_t* motionStart;
+    const unsigned classId = VNet_registerClass("CrowdMover", 0);
+    unsigned connected = 0;
+    // On the server: the connections in the order they came.
+    std::vector<unsigned> established;
+    bool levelReached = false;
+    Arrivals arrivals;
+    std::map<unsigned, std::unique_ptr<Mover>> proxies;
+
+    void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream*) override
+    {
+        if (result == eVNet_ConnectAccepted) connected = id;
+    }
+    bool onConnectionRequest(unsigned int, VNet_BitStream*, VNet_BitStream*) override { return true; }
+    void onConnectionEstablished(unsigned int id) override
+    {
+        connected = id;
+        established.push_back(id);
+    }
+    void onConnectionClosed(unsigned int, unsigned int, VNet_BitStream*) override { connected = 0; }
+    bool onVornLevelRequest(unsigned int, unsigned char, VNet_BitStream*) override { return true; }
+    void onVornLevelResult(unsigned int, unsigned char, unsigned char, VNet_BitStream*) override
+    {
+        levelReached = true;
+    }
+    void onDynamicNodeRequest(unsigned int, unsigned int requested, VNet_BitStream*, eVNet_NodeRole,
+                              unsigned int networkId) override
+    {
+        auto proxy = std::make_unique<Mover>(motionStart, &arrivals);
+        if (proxy->node.registerRequestedNode(requested, this)) proxies[networkId] = std::move(proxy);
+    }
+    void onTagNodeRequest(unsigned int, unsigned int, VNet_BitStream*, eVNet_NodeRole, unsigned int) override {}
+    void onApplicationData(unsigned int, VNet_BitStream*) override {}
+    bool onDiscoverRequest(const VNet_Address&, VNet_BitStream*, VNet_BitStream*) override { return false; }
+    void onDiscoverAnswer(const VNet_Address&, VNet_BitStream*) override {}
+};
+
+// The crowd; the library must be initialised before it is made, and its
+// clock is moved by advance.
+class Crowd {
+public:
+    Crowd(int objects, int clients, uint32_t lagMs, std::function<void(uint32_t)> advance)
+        : m_objectCount(objects), m_lagMs(lagMs), m_advance(std::move(advance)), m_server(&m_motionStart)
+    {
+        for (int i = 0; i < clients; ++i) m_clients.push_back(std::make_unique<Endpoint>(&m_motionStart));
+    }
+    ~Crowd()
+    {
+        for (auto& client : m_clients) client->proxies.clear();
+        m_objects.clear();
+    }
+
+    // Connects every client and waits until each has a proxy of every
+    // object; whether they all did.
+    bool start()
+    {
+        if (!m_server.VNet_initSockets(false, 0, 1, 0)) return false;
+        for (size_t i = 0; i < m_clients.size(); ++i) {
+            if (!m_clients[i]->VNet_initSockets(false, 0, static_cast<unsigned short>(2 + i), 0)) return false;
+        }
+        m_motionStart = Vornet::getTime();
+        for (int i = 0; i < m_objectCount; ++i) {
+            m_objects.push_back(std::make_unique<Mover>(&m_motionStart, nullptr));
+            m_objects.back()->node.registerNodeDynamic(m_server.classId, &m_server);
+            give(i, true);
+        }
+        VNet_Address address;
+        address.setType(eVNet_AddressLocal);
+        address.setPort(1);
+        for (auto& client : m_clients) client->VNet_Connect(address, nullptr);
+        for (int i = 0; i < 5000 && !allProxiesMade(); ++i) {
+            for (auto& client : m_clients) {
+                if (client->connected && !client->levelReached && i % 50 == 0)
+                    client->VNet_requestVornMode(client->connected, 1);
+            }
+            frame(true);
+        }
+        if (!allProxiesMade()) return false;
+        m_server.VNet_simulateLag(0, m_lagMs);
+        for (auto& client : m_clients) client->VNet_simulateLag(0, m_lagMs);
+        return true;
+    }
+
+    // One frame: every object gives its state (moving, or stopped where it
+    // is), every control steps, the clock moves on.
+    void frame(bool moving)
+    {
+        if (moving) m_stoppedAt = now();
+        for (int i = 0; i < m_objectCount; ++i) give(i, moving);
+        for (auto& client : m_clients) {
+            client->VNet_processInput(eVNet_NoBlock);
+            client->VNet_processOutput();
+        }
+        m_server.VNet_processInput(eVNet_NoBlock);
+        m_server.VNet_processOutput();
+        for (auto& client : m_clients) client->VNet_processReplicators(kFrameMs);
+        m_server.VNet_processReplicators(kFrameMs);
+        noteQueues();
+        noteTraffic();
+        m_advance(kFrameMs);
+    }
+
+    // Milliseconds since the motion started.
+    uint32_t now() const { return Vornet::getTime() - m_motionStart; }
+
+    // Forgets the ages seen so far.
+    void restartArrivals()
+    {
+        for (auto& client : m_clients) client->arrivals = Arrivals{};
+    }
+    // The oldest update any proxy received since the last restart, and the
+    // number of updates.
+    Arrivals arrivals() const
+    {
+        Arrivals all;
+        for (const auto& client : m_clients) {
+            all.updates += client->arrivals.updates;
+            all.oldest = std::max(all.oldest, client->arrivals.oldest);
+        }
+        return all;
+    }
+
+    // The proxies farther than the threshold from where their object is.
+    int unsettled() const
+    {
+        int count = 0;
+        for (int i = 0; i < m_objectCount; ++i) {
+            const float* at = where(i, m_stoppedAt);
+            for (const auto& client : m_clients) {
+                auto it = client->proxies.find(m_objects[size_t(i)]->node.getNetworkID());
+                if (it == client->proxies.end()) {
+                    ++count;
+                    continue;
+                }
+                float shown[2];
+                it->second->movement->getExtrapolatedPosition(0, shown);
+                if (std::hypot(shown[0] - at[0], shown[1] - at[1]) > kThreshold) ++count;
+            }
+        }
+        return count;
+    }
+
+    // The most items that ever waited for one object and client, and the
+    // most waiting at once for all of them together.
+    size_t longestQueue() const { return m_longestQueue; }
+    size_t mostQueued() const { return m_mostQueued; }
+
+    // What the server sent to its clients in the whole seconds counted so
+    // far (the connections count by the second).
+    uint64_t bytesSent() const { return m_bytes; }
+    uint64_t packetsSent() const { return m_packets; }
+
+private:
+    bool allProxiesMade() const
+    {
+        for (const auto& client : m_clients) {
+            if (client->proxies.size() != size_t(m_objectCount)) return false;
+        }
+        return true;
+    }
+
+    // Where object i is at that time since the motion started.
+    const float* where(int i, uint32_t t) const
+    {
+        static thread_local float at[2];
+        at[0] = kSpeed * float(t);
+        at[1] = kSwing * std::sin(float(t) / kSwingMs + float(i)) + float(i) * 100.0f;
+        return at;
+    }
+
+    void give(int i, bool moving)
+    {
+        const uint32_t t = moving ? now() : m_stoppedAt;
+        float position[2] = {where(i, t)[0], where(i, t)[1]};
+        float velocity[2] = {0, 0};
+        if (moving) {
+            velocity[0] = kSpeed;
+            velocity[1] = kSwing / kSwingMs * std::cos(float(t) / kSwingMs + float(i));
+        }
+        float acceleration[2] = {0, 0};
+        m_objects[size_t(i)]->movement->updateState(position, velocity, acceleration, false);
+    }
+
+    void noteQueues()
+    {
+        size_t all = 0;
+        for (const auto& object : m_objects) {
+            const VNet_Node_Private* node = VNet_Node_Private::of(&object->node);
+            for (const unsigned id : m_server.established) {
+                const Vornet_Private::NodeConnState* state = node->linkedState(id);
+                const size_t queued = state ? size_t(state->outgoing.count()) : 0;
+                m_longestQueue = std::max(m_longestQueue, queued);
+                all += queued;
+            }
+        }
+        m_mostQueued = std::max(m_mostQueued, all);
+    }
+
+    void noteTraffic()
+    {
+        m_secondStarts.resize(m_server.established.size());
+        for (size_t i = 0; i < m_server.established.size(); ++i) {
+            const VNet_ConnStats& stats = m_server.VNet_getConnectionStats(m_server.established[i]);
+            if (stats.lastSecondStart == m_secondStarts[i]) continue;
+            m_secondStarts[i] = stats.lastSecondStart;
+            m_bytes += stats.bytesSentLastSecond;
+            m_packets += stats.packetsSentLastSecond;
+        }
+    }
+
+    const int m_objectCount;
+    const uint32_t m_lagMs;
+    std::function<void(uint32_t)> m_advance;
+    uint32_t m_motionStart = 0;
+    uint32_t m_stoppedAt = 0;
+    Endpoint m_server;
+    std::vector<std::unique_ptr<Endpoint>> m_clients;
+    std::vector<std::unique_ptr<Mover>> m_objects;
+    std::vector<uint32_t> m_secondStarts;
+    uint64_t m_bytes = 0;
+    uint64_t m_packets = 0;
+    size_t m_longestQueue = 0;
+    size_t m_mostQueued = 0;
+};
+
+}  // namespace moving_crowd
