@@ -38,6 +38,7 @@ constexpr float kThreshold = 25.0f;
 struct Arrivals {
     uint32_t updates = 0;
     float oldest = 0;
+    double totalAge = 0;
 };
 
 // An object's movement replicator, on either side.
@@ -62,6 +63,7 @@ struct Mover : VNet_MoveUpdateListener<float> {
         if (!arrivals) return;
         const float age = float(Vornet::getTime() - *motionStart) - position[0] / kSpeed;
         ++arrivals->updates;
+        arrivals->totalAge += age;
         arrivals->oldest = std::max(arrivals->oldest, age);
     }
 
@@ -192,6 +194,7 @@ public:
         Arrivals all;
         for (const auto& client : m_clients) {
             all.updates += client->arrivals.updates;
+            all.totalAge += client->arrivals.totalAge;
             all.oldest = std::max(all.oldest, client->arrivals.oldest);
         }
         return all;

@@ -1,0 +1,72 @@
+// The node section of a server whose moving objects need more than the
+// connections' default limits carry: N objects seen by 2 in-process
+// clients at 100 ms lag, 20 s of motion on a stepped clock. Beside the
+// time the run takes, what the server's packets carried and how old the
+// updates were that the proxies received in the last 5 s, and the most
+// items that waited for one object and client.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+
+#include "tests/vornet/MovingCrowd.h"
+#include "vornet/src/vornet_clock.h"
+
+namespace {
+
+constexpr uint32_t kMotionMs = 20000;
+constexpr uint32_t kMeasuredMs = 5000;
+
+std::atomic<uint64_t> simulatedMicros{0};
+
+uint64_t simulatedClock()
+{
+    return simulatedMicros.load();
+}
+
+void NodeSectionMovingObjects(benchmark::State& state)
+{
+    moving_crowd::Arrivals arrivals;
+    double bytesPerPacket = 0;
+    size_t longestQueue = 0;
+    for (auto _ : state) {
+        simulatedMicros = 1000000;
+        Vornet_Private::setClockSource(simulatedClock);
+        {
+            Vornet library;
+            bool started = library.Init();
+            moving_crowd::Crowd crowd(int(state.range(0)), 2, 100,
+                                      [](uint32_t ms) { simulatedMicros += uint64_t(ms) * 1000; });
+            started = started && crowd.start();
+            if (started) {
+                while (crowd.now() < kMotionMs - kMeasuredMs) crowd.frame(true);
+                crowd.restartArrivals();
+                const uint64_t bytes = crowd.bytesSent();
+                const uint64_t packets = crowd.packetsSent();
+                while (crowd.now() < kMotionMs) crowd.frame(true);
+                arrivals = crowd.arrivals();
+                bytesPerPacket = double(crowd.bytesSent() - bytes) / double(crowd.packetsSent() - packets);
+                longestQueue = crowd.longestQueue();
+            }
+            Vornet_Private::setClockSource(nullptr);
+            if (!started) {
+                state.SkipWithError("the clients did not receive every object");
+                return;
+            }
+        }
+    }
+    state.counters["bytes_per_packet"] = bytesPerPacket;
+    state.counters["update_age_mean_ms"] = arrivals.updates ? arrivals.totalAge / arrivals.updates : 0;
+    state.counters["update_age_max_ms"] = arrivals.oldest;
+    state.counters["updates_per_s"] = arrivals.updates / (kMeasuredMs / 1000.0);
+    state.counters["longest_queue"] = double(longestQueue);
+}
+
+BENCHMARK(NodeSectionMovingObjects)
+    ->Arg(20)
+    ->Arg(100)
+    ->Arg(400)
+    ->ArgNames({"objects"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
