@@ -6,22 +6,13 @@
 // items that waited for one object and client.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-
 #include "tests/vornet/MovingCrowd.h"
-#include "vornet/src/vornet_clock.h"
+#include "tests/vornet/TestClock.h"
 
 namespace {
 
 constexpr uint32_t kMotionMs = 20000;
 constexpr uint32_t kMeasuredMs = 5000;
-
-std::atomic<uint64_t> simulatedMicros{0};
-
-uint64_t simulatedClock()
-{
-    return simulatedMicros.load();
-}
 
 void NodeSectionMovingObjects(benchmark::State& state)
 {
@@ -29,13 +20,11 @@ void NodeSectionMovingObjects(benchmark::State& state)
     double bytesPerPacket = 0;
     size_t longestQueue = 0;
     for (auto _ : state) {
-        simulatedMicros = 1000000;
-        Vornet_Private::setClockSource(simulatedClock);
+        stepped_clock::TestClock clock;
         {
             Vornet library;
             bool started = library.Init();
-            moving_crowd::Crowd crowd(int(state.range(0)), 2, 100,
-                                      [](uint32_t ms) { simulatedMicros += uint64_t(ms) * 1000; });
+            moving_crowd::Crowd crowd(int(state.range(0)), 2, 100, [&](uint32_t ms) { clock.advance(ms); });
             started = started && crowd.start();
             if (started) {
                 while (crowd.now() < kMotionMs - kMeasuredMs) crowd.frame(true);
@@ -47,7 +36,6 @@ void NodeSectionMovingObjects(benchmark::State& state)
                 bytesPerPacket = double(crowd.bytesSent() - bytes) / double(crowd.packetsSent() - packets);
                 longestQueue = crowd.longestQueue();
             }
-            Vornet_Private::setClockSource(nullptr);
             if (!started) {
                 state.SkipWithError("the clients did not receive every object");
                 return;

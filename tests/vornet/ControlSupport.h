@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TransportSupport.h"
+#include "TestClock.h"
 #include "UdpPortSupport.h"
 #include "platform/UdpSocket.h"
 #include "vornet/src/vornet_clock.h"
@@ -26,28 +27,7 @@ namespace control_test {
 
 using transport_test::LogLines;
 
-// The library clock in tests: moves only when told.
-class TestClock {
-public:
-    TestClock()
-    {
-        micros() = 1000000;
-        Vornet_Private::setClockSource(&source);
-    }
-    ~TestClock() { Vornet_Private::setClockSource(nullptr); }
-    TestClock(const TestClock&) = delete;
-    TestClock& operator=(const TestClock&) = delete;
-
-    void advance(uint32_t ms) { micros() += uint64_t(ms) * 1000; }
-
-private:
-    static uint64_t source() { return micros().load(); }
-    static std::atomic<uint64_t>& micros()
-    {
-        static std::atomic<uint64_t> value{0};
-        return value;
-    }
-};
+using stepped_clock::TestClock;
 
 // The library object of a test, logging every line into LogLines.
 // Fixtures destroy their controls and then Clear() it in TearDown.
