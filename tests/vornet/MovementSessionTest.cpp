@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -319,5 +320,89 @@ INSTANTIATE_TEST_SUITE_P(Joins, LateJoiner,
                          testing::Values(JoinCase{"after3s", 3000, 0}, JoinCase{"after3sLag300", 3000, 300},
                                          JoinCase{"after20s", 20000, 0}, JoinCase{"after20sLag300", 20000, 300}),
                          [](const testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// An owner that stops giving input
+
+class IdleOwner : public Session, public testing::WithParamInterface<LinkCase> {
+protected:
+    // The client's owner object of a new object of the server's.
+    Mover& ownerOf(Mover& authority)
+    {
+        Control& client = join(GetParam());
+        EXPECT_TRUE(runUntil([&] { return proxyOf(client, authority) != nullptr; }));
+        authority.node.setOwner(server->find("established")->id, true);
+        Mover& owner = *proxyOf(client, authority);
+        EXPECT_TRUE(runUntil([&] { return owner.node.getRole() == eVNet_RoleOwner; }));
+        return owner;
+    }
+};
+
+// The owner gives input every 16 to 33 ms for 5 s, each with a value of its
+// own, and reports positions ever further from where the authority holds
+// the object, so that it is corrected; then it gives none for 20 s. Every
+// input it sends reaches the authority; the history, which a replay walks in time
+// order, stays short while the owner is idle and ends with the last input
+// alone; the authority is soon handed nothing more.
+TEST_P(IdleOwner, HistoryStaysShortAndTheAuthorityHearsNoMore)
+{
+    impair(*server, GetParam());
+    Mover& authority = addObject();
+    const float held[2] = {0, 0};
+    authority.movement->updateState(const_cast<float*>(held), nullptr, nullptr, false);
+    Mover& owner = ownerOf(authority);
+    ASSERT_EQ(owner.node.getRole(), eVNet_RoleOwner);
+    bool replayInOrder = true;
+    owner.listener.onCorrected = [&] {
+        const auto entries = owner.history();
+        for (size_t i = 1; i < entries.size(); ++i) replayInOrder &= entries[i - 1].first <= entries[i].first;
+    };
+
+    std::mt19937 random(5);
+    std::uniform_int_distribution<uint32_t> gap(16, 33);
+    // Every input the owner's history ever held: the inputs given between
+    // two of its packets go as one, the newest.
+    std::set<uint32_t> given;
+    uint32_t value = 0;
+    float position[2] = {0, 0};
+    const uint32_t movingUntil = elapsed + 5000;
+    for (uint32_t next = elapsed; elapsed < movingUntil;) {
+        if (elapsed >= next) {
+            next = elapsed + gap(random);
+            position[0] += 1.0f;
+            owner.movement->updateInput(position, valueStream(++value));
+        }
+        step();
+        for (const auto& entry : owner.history()) given.insert(entry.second);
+    }
+    ASSERT_GT(given.size(), 3u);
+    if (GetParam().loss == 0.0f) {
+        EXPECT_GT(owner.listener.corrections, 0);
+    }
+
+    size_t longest = 0;
+    int handedAfterFiveSeconds = 0;
+    const uint32_t idleFrom = elapsed;
+    while (elapsed - idleFrom < 20000) {
+        step();
+        const auto held = owner.history();
+        longest = std::max(longest, held.size());
+        for (const auto& entry : held) given.insert(entry.second);
+        if (elapsed - idleFrom == 5000) handedAfterFiveSeconds = authority.listener.handed;
+    }
+    EXPECT_LT(longest, 64u);
+    const auto entries = owner.history();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].second, value);
+    EXPECT_EQ(authority.listener.handed, handedAfterFiveSeconds);
+    for (uint32_t input : given) EXPECT_EQ(authority.listener.inputs.count(input), 1u) << input;
+    EXPECT_TRUE(replayInOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, IdleOwner,
+                         testing::Values(LinkCase{"clean", 0, 0.0f}, LinkCase{"lag150", 150, 0.0f},
+                                         LinkCase{"loss10Lag100", 100, 0.1f}, LinkCase{"loss30", 0, 0.3f},
+                                         LinkCase{"loss30Lag300", 300, 0.3f}),
+                         [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -269,6 +269,7 @@ public:
     InputHistory& operator=(const InputHistory&) = delete;
 
     LIST<InputEntry*>& entries() { return m_entries; }
+    const LIST<InputEntry*>& entries() const { return m_entries; }
 
     // False, nothing kept, when memory fails.
     bool append(InputEntry* entry) { return m_entries.append(entry) != nullptr; }
@@ -299,6 +300,23 @@ public:
         }
         forget(setAside);
         freeLockedStream(setAside);
+    }
+
+    // Drops the entries without input of their own that repeat the time of
+    // the entry before them: they tell nothing that one does not, and a
+    // replay would hand out the same input at the same time again.
+    void dropRepeats()
+    {
+        auto* node = m_entries.first();
+        while (node && node->next) {
+            auto* next = node->next;
+            if (next->payload->input || next->payload->time != node->payload->time) {
+                node = next;
+                continue;
+            }
+            freeEntry(next->payload);
+            m_entries.remove(next);
+        }
     }
 
     // One step of a replay walk: *iterator null starts at the oldest entry.
@@ -647,6 +665,19 @@ public:
         inputTime = now();
         hasInput = held || input;
         inputStarted = true;
+        inputGiven = true;
+    }
+
+    // Whether an input packet has anything the authority may still need: an
+    // input given since the last packet, or entries it has not acknowledged
+    // yet, or an acknowledgement that has yet to trim the history down to
+    // the newest input. An owner that gives no input falls silent then.
+    bool inputOwed() const
+    {
+        if (!inputStarted) return false;
+        if (inputGiven || !anyInputAcked || lastAckedInputId != lastSentInputTime) return true;
+        auto* oldest = history.entries().first();
+        return oldest && oldest->payload->time < lastAckedInputId;
     }
 
     // Writes an input packet with the unacknowledged history and appends
@@ -672,6 +703,7 @@ public:
         }
         writeHistory(stream, entry);
         lastSentInputTime = inputTime;
+        inputGiven = false;
         writeValues<T, N>(stream, inputPosition, bits);
         entry->noInput = !entry->input;
         if (!writeInput(stream, entry)) {
@@ -782,6 +814,7 @@ public:
     void inputAcknowledged(uint32_t time)
     {
         history.trim(lastAckedInputId);
+        history.dropRepeats();
         lastAckedInputId = time;
         anyInputAcked = true;
     }
@@ -794,6 +827,8 @@ public:
     uint32_t inputTime = 0;
     bool hasInput = false;
     bool inputStarted = false;
+    // An input was given since the last input packet.
+    bool inputGiven = false;
     InputHistory history;
     uint32_t lastCorrectionTime = 0;
     uint32_t lastSentInputTime = 0;
@@ -1111,7 +1146,7 @@ void VNet_Replicate_Movement<T, N>::onPreSendData(unsigned int connectionId, eVN
 template <typename T, unsigned int N>
 void VNet_Replicate_Movement<T, N>::sendInput()
 {
-    if (!m_priv->inputStarted) return;
+    if (!m_priv->inputOwed()) return;
     auto* stream = new VNet_BitStream(64);
     Vornet_Private::InputEntry* entry = stream ? m_priv->writeInputPacket(*stream, bits()) : nullptr;
     if (!entry) {
