@@ -36,9 +36,10 @@ struct Listener : VNet_MoveUpdateListener<float> {
         times.insert(time);
     }
     void onLocalInput(VNet_BitStream*) override {}
-    void onCorrection(float*, float*, float*, bool, unsigned int) override
+    void onCorrection(float* position, float*, float*, bool, unsigned int) override
     {
         ++corrections;
+        corrected = {position[0], position[1]};
         if (onCorrected) onCorrected();
     }
     void onUpdateReceived(VNet_BitStream*, float* position, float*, float*, unsigned int) override
@@ -54,6 +55,7 @@ struct Listener : VNet_MoveUpdateListener<float> {
     int corrections = 0;
     int updates = 0;
     std::array<float, 2> received{};
+    std::array<float, 2> corrected{};
     std::function<void()> onCorrected;
 };
 
@@ -343,8 +345,9 @@ protected:
 // the object, so that it is corrected; then it gives none for 20 s. Every
 // input it sends reaches the authority; the history, which a replay walks in time
 // order, stays short while the owner is idle and ends with the last input
-// alone; the authority is soon handed nothing more.
-TEST_P(IdleOwner, HistoryStaysShortAndTheAuthorityHearsNoMore)
+// alone; the authority is handed no more than an idle report every quarter
+// of a second.
+TEST_P(IdleOwner, HistoryStaysShortAndTheAuthorityHearsLittle)
 {
     impair(*server, GetParam());
     Mover& authority = addObject();
@@ -391,12 +394,41 @@ TEST_P(IdleOwner, HistoryStaysShortAndTheAuthorityHearsNoMore)
         if (elapsed - idleFrom == 5000) handedAfterFiveSeconds = authority.listener.handed;
     }
     EXPECT_LT(longest, 64u);
+    // Beside the last input, only idle reports not yet acknowledged, which
+    // a replay hands out as that same input at its time.
     const auto entries = owner.history();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].second, value);
-    EXPECT_EQ(authority.listener.handed, handedAfterFiveSeconds);
+    ASSERT_FALSE(entries.empty());
+    for (const auto& entry : entries) {
+        EXPECT_EQ(entry.first, entries[0].first);
+        EXPECT_EQ(entry.second, value);
+    }
+    // Each idle report hands over its one entry; 15 s hold 60 quarters.
+    EXPECT_LE(authority.listener.handed - handedAfterFiveSeconds, 60);
     for (uint32_t input : given) EXPECT_EQ(authority.listener.inputs.count(input), 1u) << input;
     EXPECT_TRUE(replayInOrder);
+}
+
+// An authority that moves the object of an idle owner with force: the owner
+// is corrected all the same, also where the forced correction is lost.
+TEST_P(IdleOwner, AForcedMoveReachesTheIdleOwner)
+{
+    impair(*server, GetParam());
+    Mover& authority = addObject();
+    float position[2] = {0, 0};
+    authority.movement->updateState(position, nullptr, nullptr, false);
+    Mover& owner = ownerOf(authority);
+    ASSERT_EQ(owner.node.getRole(), eVNet_RoleOwner);
+    for (uint32_t value = 1; value <= 20; ++value) {
+        owner.movement->updateInput(position, valueStream(value));
+        for (int i = 0; i < 4; ++i) step();
+    }
+    ASSERT_TRUE(runUntil([&] { return owner.history().size() <= 2; }));
+    for (int i = 0; i < 1000; ++i) step();
+
+    float teleported[2] = {500, 500};
+    authority.movement->updateState(teleported, nullptr, nullptr, true);
+    const std::array<float, 2> expected{500, 500};
+    EXPECT_TRUE(runUntil([&] { return owner.listener.corrected == expected; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, IdleOwner,

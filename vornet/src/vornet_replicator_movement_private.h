@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -668,13 +669,24 @@ public:
         inputGiven = true;
     }
 
-    // Whether an input packet has anything the authority may still need: an
-    // input given since the last packet, or entries it has not acknowledged
-    // yet, or an acknowledgement that has yet to trim the history down to
-    // the newest input. An owner that gives no input falls silent then.
-    bool inputOwed() const
+    // Whether an input packet goes at this opportunity. It goes whenever it
+    // has anything the authority may still need: an input given since the
+    // last packet, or entries not acknowledged yet, or an acknowledgement
+    // that has yet to trim the history down to the newest input. An idle
+    // owner still reports where it is, but only as often as the authority
+    // may correct it, so that a forced move or a lost correction still
+    // reaches it without handing the authority the same input at every
+    // opportunity.
+    bool inputPacketDue(uint32_t timeNow, uint32_t averagePing) const
     {
         if (!inputStarted) return false;
+        if (inputOwed()) return true;
+        const uint32_t interval = std::max<uint32_t>(idleReportInterval, 2 * averagePing);
+        return timeNow - lastInputPacketTime >= interval;
+    }
+
+    bool inputOwed() const
+    {
         if (inputGiven || !anyInputAcked || lastAckedInputId != lastSentInputTime) return true;
         auto* oldest = history.entries().first();
         return oldest && oldest->payload->time < lastAckedInputId;
@@ -728,6 +740,7 @@ public:
             updateListener->onLocalInput(entry->input);
         }
         hasInput = false;
+        lastInputPacketTime = Vornet::getTime();
     }
 
     // Reads an input packet, handing each entry to the listener; the owner's
@@ -829,6 +842,10 @@ public:
     bool inputStarted = false;
     // An input was given since the last input packet.
     bool inputGiven = false;
+    // Milliseconds (library time) between the reports of an idle owner at
+    // the least.
+    static constexpr uint32_t idleReportInterval = 250;
+    uint32_t lastInputPacketTime = 0;
     InputHistory history;
     uint32_t lastCorrectionTime = 0;
     uint32_t lastSentInputTime = 0;
@@ -1119,7 +1136,8 @@ void VNet_Replicate_Movement<T, N>::onPreSendData(unsigned int connectionId, eVN
         return;
     const unsigned char rules = setup().getRules();
     if (node->getRole() == eVNet_RoleOwner && (rules & VNET_RULE_OWNER_TO_AUTHORITY)) {
-        sendInput();
+        const uint32_t averagePing = node->getControl()->VNet_getConnectionStats(connectionId).averagePing;
+        if (m_priv->inputPacketDue(Vornet::getTime(), averagePing)) sendInput();
         return;
     }
     // An owner that sends input reads everything from the authority as a
@@ -1146,7 +1164,7 @@ void VNet_Replicate_Movement<T, N>::onPreSendData(unsigned int connectionId, eVN
 template <typename T, unsigned int N>
 void VNet_Replicate_Movement<T, N>::sendInput()
 {
-    if (!m_priv->inputOwed()) return;
+    if (!m_priv->inputStarted) return;
     auto* stream = new VNet_BitStream(64);
     Vornet_Private::InputEntry* entry = stream ? m_priv->writeInputPacket(*stream, bits()) : nullptr;
     if (!entry) {
