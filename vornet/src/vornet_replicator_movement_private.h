@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +54,11 @@ struct ExtrapolationRecord : HookAllocated {
     explicit ExtrapolationRecord(uint32_t id) : connectionId(id) {}
 
     Motion<T, N> motion;
+    // The state's own velocity that the peer's motion was taken from, as
+    // the wire rounds it. The peer's velocity is the one at the time of
+    // sending, which an acceleration moves on; a change of this one is a
+    // change of motion.
+    float takenVelocity[N] = {};
     uint32_t connectionId;
     bool force = false;
     // Whether the peer holds what the record says. A base time of 0 cannot
@@ -264,6 +270,7 @@ public:
     InputHistory& operator=(const InputHistory&) = delete;
 
     LIST<InputEntry*>& entries() { return m_entries; }
+    const LIST<InputEntry*>& entries() const { return m_entries; }
 
     // False, nothing kept, when memory fails.
     bool append(InputEntry* entry) { return m_entries.append(entry) != nullptr; }
@@ -294,6 +301,23 @@ public:
         }
         forget(setAside);
         freeLockedStream(setAside);
+    }
+
+    // Drops the entries without input of their own that repeat the time of
+    // the entry before them: they tell nothing that one does not, and a
+    // replay would hand out the same input at the same time again.
+    void dropRepeats()
+    {
+        auto* node = m_entries.first();
+        while (node && node->next) {
+            auto* next = node->next;
+            if (next->payload->input || next->payload->time != node->payload->time) {
+                node = next;
+                continue;
+            }
+            freeEntry(next->payload);
+            m_entries.remove(next);
+        }
     }
 
     // One step of a replay walk: *iterator null starts at the oldest entry.
@@ -465,58 +489,85 @@ public:
     }
 
     // Whether the peer of this record needs an update now, with the parts
-    // that changed. The state is extrapolated to now either way.
+    // that differ from what it holds. The state is extrapolated to now
+    // either way.
     unsigned planUpdate(Record& record, unsigned char bits, float threshold, bool everyOpportunity)
     {
         const uint32_t time = now();
         record.motion.extrapolate(time);
         state.extrapolate(time);
+        const Motion<T, N> current = motionAt(time);
         unsigned changes = 0;
-        if (!sameAsSent(state.velocity, record.motion.velocity, bits)) changes |= updateVelocity;
+        if (!sameAsSent(current.velocity, record.motion.velocity, bits)) changes |= updateVelocity;
         if (!sameAsSent(state.acceleration, record.motion.acceleration, bits)) changes |= updateAcceleration;
         if (!record.delivered) record.force = true;
-        if (changes || record.force) return changes | updateSend;
+        // Under an acceleration the velocity to send moves on by itself;
+        // only a new one from the application sends at once.
+        const bool motionChanged =
+            (changes & updateAcceleration) || !sameAsSent(state.velocity, record.takenVelocity, bits);
+        if (motionChanged || record.force) return changes | updateSend;
         if (everyOpportunity) {
             record.motion.extrapolate(state.baseTime);
-            return updateSend;
+            return changes | updateSend;
         }
         // The drift that an update would take away: the peer can hold no
         // finer position than the wire carries, so a threshold below the
         // wire's rounding must not make a resting object send forever.
-        Motion<T, N> sent = afterUpdate(record, 0, bits);
+        Motion<T, N> sent = afterUpdate(record, changes, bits, time);
         sent.extrapolate(time);
         const float drift = positionDrift<T, N>(sent.extrapolated, record.motion.extrapolated);
-        return drift > threshold ? updateSend : 0;
+        return drift > threshold ? changes | updateSend : 0;
     }
 
+    // An update carries the motion as it stands when it is sent: the peer
+    // takes it as its motion from the moment it reads it, however long ago
+    // the application set the state.
     void writeStateUpdate(VNet_BitStream& stream, unsigned changes, bool force, unsigned char bits) const
     {
-        writeValues<T, N>(stream, state.position, bits);
+        const Motion<T, N> current = motionAt(now());
+        writeValues<T, N>(stream, current.position, bits);
         stream.addBool(changes & updateVelocity);
-        if (changes & updateVelocity) writeValues<float, N>(stream, state.velocity, bits);
+        if (changes & updateVelocity) writeValues<float, N>(stream, current.velocity, bits);
         stream.addBool(changes & updateAcceleration);
-        if (changes & updateAcceleration) writeValues<float, N>(stream, state.acceleration, bits);
+        if (changes & updateAcceleration) writeValues<float, N>(stream, current.acceleration, bits);
         stream.addBool(force);
     }
 
     // The record takes what the peer has read.
     void recordSent(Record& record, unsigned changes, unsigned char bits) const
     {
-        record.motion = afterUpdate(record, changes, bits);
+        record.motion = afterUpdate(record, changes, bits, now());
+        quantised(state.velocity, record.takenVelocity, bits);
         record.force = false;
         record.delivered = true;
     }
 
     // What the peer of a record reckons with once it has read an update of
-    // the given parts.
-    Motion<T, N> afterUpdate(const Record& record, unsigned changes, unsigned char bits) const
+    // the given parts, sent at the given time.
+    Motion<T, N> afterUpdate(const Record& record, unsigned changes, unsigned char bits, uint32_t time) const
     {
+        const Motion<T, N> current = motionAt(time);
         Motion<T, N> sent = record.motion;
-        wirePosition(sent.position, bits);
-        if (changes & updateVelocity) quantised(state.velocity, sent.velocity, bits);
-        if (changes & updateAcceleration) quantised(state.acceleration, sent.acceleration, bits);
-        sent.baseTime = state.baseTime;
+        std::memcpy(sent.position, current.position, sizeof(sent.position));
+        quantiseValues<T, N>(sent.position, bits);
+        if (changes & updateVelocity) quantised(current.velocity, sent.velocity, bits);
+        if (changes & updateAcceleration) quantised(current.acceleration, sent.acceleration, bits);
+        sent.baseTime = time;
         return sent;
+    }
+
+    // The state moved on to the given time: the position it reaches, with
+    // the velocity it has then.
+    Motion<T, N> motionAt(uint32_t time) const
+    {
+        Motion<T, N> at = state;
+        if (time == state.baseTime) return at;
+        at.extrapolate(time);
+        std::memcpy(at.position, at.extrapolated, sizeof(at.position));
+        const float dt = static_cast<float>(static_cast<int32_t>(time - state.baseTime));
+        for (unsigned int i = 0; i < N; ++i) at.velocity[i] = state.velocity[i] + state.acceleration[i] * dt;
+        at.baseTime = time;
+        return at;
     }
 
     // The state's position as the wire delivers it.
@@ -528,7 +579,8 @@ public:
 
     void markLost(Record& record)
     {
-        for (unsigned int i = 0; i < N; ++i) record.motion.velocity[i] = record.motion.acceleration[i] = lostUpdateMark;
+        for (unsigned int i = 0; i < N; ++i)
+            record.motion.velocity[i] = record.motion.acceleration[i] = record.takenVelocity[i] = lostUpdateMark;
         record.motion.baseTime = 0;
         record.delivered = false;
     }
@@ -614,6 +666,30 @@ public:
         inputTime = now();
         hasInput = held || input;
         inputStarted = true;
+        inputGiven = true;
+    }
+
+    // Whether an input packet goes at this opportunity. It goes whenever it
+    // has anything the authority may still need: an input given since the
+    // last packet, or entries not acknowledged yet, or an acknowledgement
+    // that has yet to trim the history down to the newest input. An idle
+    // owner still reports where it is, but only as often as the authority
+    // may correct it, so that a forced move or a lost correction still
+    // reaches it without handing the authority the same input at every
+    // opportunity.
+    bool inputPacketDue(uint32_t timeNow, uint32_t averagePing) const
+    {
+        if (!inputStarted) return false;
+        if (inputOwed()) return true;
+        const uint32_t interval = std::max<uint32_t>(idleReportInterval, 2 * averagePing);
+        return timeNow - lastInputPacketTime >= interval;
+    }
+
+    bool inputOwed() const
+    {
+        if (inputGiven || !anyInputAcked || lastAckedInputId != lastSentInputTime) return true;
+        auto* oldest = history.entries().first();
+        return oldest && oldest->payload->time < lastAckedInputId;
     }
 
     // Writes an input packet with the unacknowledged history and appends
@@ -639,6 +715,7 @@ public:
         }
         writeHistory(stream, entry);
         lastSentInputTime = inputTime;
+        inputGiven = false;
         writeValues<T, N>(stream, inputPosition, bits);
         entry->noInput = !entry->input;
         if (!writeInput(stream, entry)) {
@@ -663,6 +740,7 @@ public:
             updateListener->onLocalInput(entry->input);
         }
         hasInput = false;
+        lastInputPacketTime = Vornet::getTime();
     }
 
     // Reads an input packet, handing each entry to the listener; the owner's
@@ -749,6 +827,7 @@ public:
     void inputAcknowledged(uint32_t time)
     {
         history.trim(lastAckedInputId);
+        history.dropRepeats();
         lastAckedInputId = time;
         anyInputAcked = true;
     }
@@ -761,6 +840,12 @@ public:
     uint32_t inputTime = 0;
     bool hasInput = false;
     bool inputStarted = false;
+    // An input was given since the last input packet.
+    bool inputGiven = false;
+    // Milliseconds (library time) between the reports of an idle owner at
+    // the least.
+    static constexpr uint32_t idleReportInterval = 250;
+    uint32_t lastInputPacketTime = 0;
     InputHistory history;
     uint32_t lastCorrectionTime = 0;
     uint32_t lastSentInputTime = 0;
@@ -1051,7 +1136,8 @@ void VNet_Replicate_Movement<T, N>::onPreSendData(unsigned int connectionId, eVN
         return;
     const unsigned char rules = setup().getRules();
     if (node->getRole() == eVNet_RoleOwner && (rules & VNET_RULE_OWNER_TO_AUTHORITY)) {
-        sendInput();
+        const uint32_t averagePing = node->getControl()->VNet_getConnectionStats(connectionId).averagePing;
+        if (m_priv->inputPacketDue(Vornet::getTime(), averagePing)) sendInput();
         return;
     }
     // An owner that sends input reads everything from the authority as a
