@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MovementPath.h"
+#include "tests/vornet/AcceptingEndpoint.h"
 #include "vornet/src/vornet_clock.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_control.h"
@@ -88,38 +89,15 @@ struct Mover {
     float position[2] = {0, 0};
 };
 
-class Endpoint : public VNet_Control {
+class Endpoint : public AcceptingEndpoint<Mover> {
 public:
     explicit Endpoint(float threshold) : threshold(threshold) {}
 
     const float threshold;
     const unsigned classId = VNet_registerClass("Mover", 0);
-    unsigned connected = 0;
-    bool levelReached = false;
-    std::map<unsigned, std::unique_ptr<Mover>> proxies;
 
-    void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream*) override
-    {
-        if (result == eVNet_ConnectAccepted) connected = id;
-    }
-    bool onConnectionRequest(unsigned int, VNet_BitStream*, VNet_BitStream*) override { return true; }
-    void onConnectionEstablished(unsigned int id) override { connected = id; }
-    void onConnectionClosed(unsigned int, unsigned int, VNet_BitStream*) override { connected = 0; }
-    bool onVornLevelRequest(unsigned int, unsigned char, VNet_BitStream*) override { return true; }
-    void onVornLevelResult(unsigned int, unsigned char, unsigned char, VNet_BitStream*) override
-    {
-        levelReached = true;
-    }
-    void onDynamicNodeRequest(unsigned int, unsigned int requested, VNet_BitStream*, eVNet_NodeRole,
-                              unsigned int networkId) override
-    {
-        auto proxy = std::make_unique<Mover>(threshold);
-        if (proxy->node.registerRequestedNode(requested, this)) proxies[networkId] = std::move(proxy);
-    }
-    void onTagNodeRequest(unsigned int, unsigned int, VNet_BitStream*, eVNet_NodeRole, unsigned int) override {}
-    void onApplicationData(unsigned int, VNet_BitStream*) override {}
-    bool onDiscoverRequest(const VNet_Address&, VNet_BitStream*, VNet_BitStream*) override { return false; }
-    void onDiscoverAnswer(const VNet_Address&, VNet_BitStream*) override {}
+protected:
+    std::unique_ptr<Mover> makeProxy() override { return std::make_unique<Mover>(threshold); }
 };
 
 struct Outcome {

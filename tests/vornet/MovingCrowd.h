@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "AcceptingEndpoint.h"
 #include "vornet/src/vornet_node_private.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_control.h"
@@ -73,45 +74,16 @@ struct Mover : VNet_MoveUpdateListener<float> {
     VNet_Replicate_Movement<float, 2>* movement = nullptr;
 };
 
-class Endpoint : public VNet_Control {
+class Endpoint : public AcceptingEndpoint<Mover> {
 public:
-    Endpoint(const uint32_t* motionStart) : motionStart(motionStart) {}
+    explicit Endpoint(const uint32_t* motionStart) : motionStart(motionStart) {}
 
     const uint32_t* motionStart;
     const unsigned classId = VNet_registerClass("CrowdMover", 0);
-    unsigned connected = 0;
-    // On the server: the connections in the order they came.
-    std::vector<unsigned> established;
-    bool levelReached = false;
     Arrivals arrivals;
-    std::map<unsigned, std::unique_ptr<Mover>> proxies;
 
-    void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream*) override
-    {
-        if (result == eVNet_ConnectAccepted) connected = id;
-    }
-    bool onConnectionRequest(unsigned int, VNet_BitStream*, VNet_BitStream*) override { return true; }
-    void onConnectionEstablished(unsigned int id) override
-    {
-        connected = id;
-        established.push_back(id);
-    }
-    void onConnectionClosed(unsigned int, unsigned int, VNet_BitStream*) override { connected = 0; }
-    bool onVornLevelRequest(unsigned int, unsigned char, VNet_BitStream*) override { return true; }
-    void onVornLevelResult(unsigned int, unsigned char, unsigned char, VNet_BitStream*) override
-    {
-        levelReached = true;
-    }
-    void onDynamicNodeRequest(unsigned int, unsigned int requested, VNet_BitStream*, eVNet_NodeRole,
-                              unsigned int networkId) override
-    {
-        auto proxy = std::make_unique<Mover>(motionStart, &arrivals);
-        if (proxy->node.registerRequestedNode(requested, this)) proxies[networkId] = std::move(proxy);
-    }
-    void onTagNodeRequest(unsigned int, unsigned int, VNet_BitStream*, eVNet_NodeRole, unsigned int) override {}
-    void onApplicationData(unsigned int, VNet_BitStream*) override {}
-    bool onDiscoverRequest(const VNet_Address&, VNet_BitStream*, VNet_BitStream*) override { return false; }
-    void onDiscoverAnswer(const VNet_Address&, VNet_BitStream*) override {}
+protected:
+    std::unique_ptr<Mover> makeProxy() override { return std::make_unique<Mover>(motionStart, &arrivals); }
 };
 
 // The crowd; the library must be initialised before it is made, and its
