@@ -386,6 +386,8 @@ TEST_P(FullWindow, TheDestroyedControlsPeerHearsTheDisconnectAtOnce)
     client->step();
     client->step();
     ASSERT_EQ(server->data.size(), 0u);
+    // The link lets the farewell through.
+    client->VNet_simulateLoss(id, 0.0f);
     client.reset();
     server->step();
 

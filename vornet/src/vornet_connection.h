@@ -617,7 +617,8 @@ private:
     // last sign of life (peerStartedAnew).
     uint32_t m_requestDuringSilenceAt = 0;
     bool m_isOpener = false;
-    // The control goes down: packets leave at once, past the simulations.
+    // The connection's last packet goes: it waits for nothing. The loss
+    // and lag simulations stand for the network and take it as any other.
     bool m_farewell = false;
     // Vornlevels
     int8_t m_level = 0;

@@ -593,13 +593,13 @@ bool VNet_Connection::transmit(VNet_Packet* packet, HistoryRecord* resent)
         delete packet;
         return true;
     }
-    if (!m_farewell && simulateLoss()) {
+    if (simulateLoss()) {
         delete packet;
         countSent(bytes, now);
         return true;
     }
     const uint32_t lag = m_simulatedLag > 0 ? m_simulatedLag : m_control->simulatedLag;
-    if (!m_farewell && lag > 0 && m_delayed.append(packet)) {
+    if (lag > 0 && m_delayed.append(packet)) {
         packet->setTime(now + lag);
         countSent(bytes, now);
         return true;
