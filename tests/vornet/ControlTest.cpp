@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "ControlSupport.h"
+#include "vornet/src/vornet_connection.h"
 #include "vornet/src/vornet_control_private.h"
 #include "vornet/src/vornet_core.h"
 
@@ -465,6 +467,109 @@ TEST_F(Controls, LevelChangesAreAskedAndAnswered)
     EXPECT_TRUE(server->VNet_requestVornMode(1, 7));
     EXPECT_FALSE(server->VNet_requestVornMode(1, 128));
     EXPECT_FALSE(server->VNet_requestVornMode(99, 1));
+}
+
+// ---------------------------------------------------------------------------
+// An answer larger than the requests under loss
+
+// A server whose answer to every request is long: 1,000 bytes. Until the
+// opener acknowledges it, the server sends back no more than three times
+// the bytes that came from it, so the answer waits for several copies of
+// the request, and once more when it is lost.
+class LongAnswerControl : public RecordingControl {
+public:
+    static constexpr unsigned short kAnswerBytes = 1000;
+    bool longAnswer = false;
+
+    bool onConnectionRequest(unsigned int id, VNet_BitStream* request, VNet_BitStream* reply) override
+    {
+        const bool accepted = RecordingControl::onConnectionRequest(id, request, reply);
+        if (longAnswer) {
+            char bytes[kAnswerBytes] = {};
+            reply->addBuffer(bytes, kAnswerBytes);
+        }
+        return accepted;
+    }
+    void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream* reply) override
+    {
+        RecordingControl::onConnectResult(id, result, nullptr);
+        char bytes[kAnswerBytes] = {};
+        answerBytes = reply->getBuffer(bytes, kAnswerBytes);
+    }
+
+    // The bytes of the answer the opener got.
+    unsigned short answerBytes = 0;
+};
+
+class LongAnswers : public InProcessControls<LongAnswerControl> {
+protected:
+    static constexpr unsigned short kFirstOpenerPort = 100;
+    static constexpr int kOpeners = 30;
+    static constexpr float kLoss = 0.2f;
+    static constexpr uint32_t kStepMs = 5;
+
+    void SetUp() override
+    {
+        InProcessControls::SetUp();
+        // The half-open connection keeps its five seconds. The opener waits
+        // for the answer no longer than the connection time-out, and an
+        // answer of 1,000 bytes to a request of 12 needs 28 copies of it,
+        // about six seconds, more for each copy lost and a round more for
+        // each answer lost: three times the default, as the README advises
+        // for long answers on lossy links.
+        Vornet_Private::setConnectionTimeout(60000);
+        Vornet_Private::seedLossSimulation(54);
+    }
+    void TearDown() override
+    {
+        openers.clear();
+        Vornet_Private::seedLossSimulation(0);
+        InProcessControls::TearDown();
+    }
+
+    void stepAll()
+    {
+        for (auto& opener : openers) opener->step();
+        server->step();
+        clock.advance(kStepMs);
+    }
+
+    std::vector<std::unique_ptr<LongAnswerControl>> openers;
+};
+
+// Each client asks once and waits for its answer, one after another, with a
+// fifth of the packets lost each way. Every copy of a request that comes
+// keeps its half-open connection alive and makes room for the answer, so
+// the application is asked once per client, however many rounds the answer
+// takes.
+TEST_F(LongAnswers, UnderLossEveryClientGetsInAndTheServerIsAskedOnceForEach)
+{
+    server->longAnswer = true;
+    server->VNet_simulateLoss(0, kLoss);
+    std::vector<uint32_t> handshakeMs;
+    for (int i = 0; i < kOpeners; ++i) {
+        openers.push_back(std::make_unique<LongAnswerControl>());
+        LongAnswerControl& opener = *openers.back();
+        ASSERT_TRUE(opener.VNet_initSockets(false, 0, static_cast<unsigned short>(kFirstOpenerPort + i), 0));
+        opener.VNet_simulateLoss(0, kLoss);
+        const uint32_t start = Vornet::getTime();
+        opener.VNet_Connect(transport_test::localPort(kServerPort), nullptr);
+        while (!opener.find("result") && Vornet::getTime() - start < 70000) stepAll();
+        const Event* result = opener.find("result");
+        ASSERT_NE(result, nullptr) << "client " << i;
+        EXPECT_EQ(result->code, unsigned(eVNet_ConnectAccepted)) << "client " << i;
+        EXPECT_EQ(opener.answerBytes, LongAnswerControl::kAnswerBytes) << "client " << i;
+        handshakeMs.push_back(Vornet::getTime() - start);
+        EXPECT_EQ(server->count("request"), i + 1) << "client " << i;
+    }
+    for (int i = 0; i < 1000 && server->count("established") < kOpeners; ++i) stepAll();
+    EXPECT_EQ(server->count("established"), kOpeners);
+    EXPECT_EQ(server->count("request"), kOpeners);
+    EXPECT_EQ(server->count("closed"), 0);
+    std::sort(handshakeMs.begin(), handshakeMs.end());
+    std::printf("1,000-byte answer, %.0f%% loss each way: handshake median %u ms, 90th percentile %u ms, longest %u ms\n",
+                kLoss * 100, handshakeMs[handshakeMs.size() / 2], handshakeMs[handshakeMs.size() * 9 / 10],
+                handshakeMs.back());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // library clock under the test's hand, and over real UDP with loss.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -246,6 +248,164 @@ TEST_F(Ending, AControlDestroyedWhileItsDisconnectWaitsStillSaysGoodbye)
     EXPECT_EQ(closed->code, unsigned(eVNet_CloseDisconnected));
     EXPECT_EQ(closed->value, 9u);
 }
+
+// ---------------------------------------------------------------------------
+// Both sides ending while the client quits
+
+// A client with messages queued disconnects; the server disconnects a
+// little later, while the client's disconnect still waits or is on its
+// way; the client's application destroys its control as soon as it hears
+// of the end, as a program that quits does. The server must hear of the end
+// by an announced disconnect, soon: not time out, and not keep the client's
+// address taken for a client that comes back.
+struct CrossingCase {
+    uint32_t messages;
+    uint32_t serverLagMs;
+    uint32_t clientLagMs;
+};
+
+void PrintTo(const CrossingCase& c, std::ostream* os)
+{
+    *os << c.messages << " messages, lag " << c.serverLagMs << " ms server, " << c.clientLagMs << " ms client";
+}
+
+class QuittingClient : public Ending, public ::testing::WithParamInterface<CrossingCase> {
+protected:
+    static constexpr uint32_t kStepMs = 5;
+
+    void SetUp() override
+    {
+        Ending::SetUp();
+        // The default: an end by time-out shows as one.
+        Vornet_Private::setConnectionTimeout(20000);
+    }
+
+    // A fresh client connected to the server; the server's id of it.
+    unsigned connectNewClient(unsigned* clientId)
+    {
+        client = std::make_unique<EndingControl>();
+        if (!client->VNet_initSockets(false, 0, kClientPort, 0)) return 0;
+        client->VNet_simulateLag(0, GetParam().clientLagMs);
+        server->events.clear();
+        *clientId = client->VNet_Connect(transport_test::localPort(kServerPort), nullptr);
+        for (int i = 0; i < 1000 && !server->find("established"); ++i) step();
+        const Event* established = server->find("established");
+        return established ? established->id : 0;
+    }
+
+    // One step of both, the client destroyed right after the step in which
+    // it heard of the end.
+    void step()
+    {
+        if (client) {
+            client->step();
+            if (client->find("closed")) client.reset();
+        }
+        server->step();
+        clock.advance(kStepMs);
+    }
+};
+
+TEST_P(QuittingClient, LeavesTheServerClosedByItsDisconnectWithinTwoSeconds)
+{
+    const CrossingCase c = GetParam();
+    server->VNet_simulateLag(0, c.serverLagMs);
+    uint32_t longestWaitMs = 0;
+    // The server's disconnect follows the client's at many points of the
+    // client's window and of the packets on their way.
+    for (uint32_t delayMs = 0; delayMs <= 600; delayMs += 3 * kStepMs) {
+        unsigned clientId = 0;
+        const unsigned serverId = connectNewClient(&clientId);
+        ASSERT_NE(serverId, 0u) << "delay " << delayMs;
+        for (uint32_t i = 0; i < c.messages; ++i)
+            ASSERT_TRUE(client->VNet_sendData(clientId, valueStream(i), eVNet_ReliableOrdered));
+        ASSERT_TRUE(client->VNet_Disconnect(clientId, valueStream(1)));
+        for (uint32_t ms = 0; ms < delayMs; ms += kStepMs) step();
+        if (!server->VNet_Disconnect(serverId, valueStream(2))) {
+            // The client's disconnect came first.
+            ASSERT_NE(server->find("closed"), nullptr) << "delay " << delayMs;
+        }
+        uint32_t waitedMs = 0;
+        while (!server->find("closed") && waitedMs < 20000) {
+            step();
+            waitedMs += kStepMs;
+        }
+        const Event* closed = server->find("closed");
+        ASSERT_NE(closed, nullptr) << "delay " << delayMs;
+        EXPECT_EQ(closed->code, unsigned(eVNet_CloseDisconnected)) << "delay " << delayMs;
+        EXPECT_LE(waitedMs, 2000u) << "delay " << delayMs;
+        longestWaitMs = std::max(longestWaitMs, waitedMs);
+        EXPECT_EQ(server->count("closed"), 1) << "delay " << delayMs;
+        // The client hears of the end by the first disconnect, and then
+        // goes.
+        for (int i = 0; i < 400 && client; ++i) step();
+        EXPECT_EQ(client, nullptr) << "delay " << delayMs;
+        client.reset();
+    }
+    std::printf("longest wait for the close: %u ms\n", longestWaitMs);
+    EXPECT_FALSE(LogLines::contains("connection timeout"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lags, QuittingClient,
+    ::testing::Values(CrossingCase{2000, 200, 0}, CrossingCase{2000, 200, 200}, CrossingCase{2000, 50, 120},
+                      CrossingCase{0, 200, 0}, CrossingCase{0, 200, 200}, CrossingCase{3, 100, 100}),
+    [](const ::testing::TestParamInfo<CrossingCase>& info) {
+        return "messages" + std::to_string(info.param.messages) + "ServerLag" +
+               std::to_string(info.param.serverLagMs) + "ClientLag" + std::to_string(info.param.clientLagMs);
+    });
+
+// ---------------------------------------------------------------------------
+// A control destroyed with its window full
+
+// Eight ordered messages in flight, unacknowledged, fill the window when the
+// client's control is destroyed. The server hears the disconnect in its
+// next step: after the messages in flight when they arrive, and by itself
+// when none of them does.
+struct FullWindowCase {
+    const char* name;
+    uint32_t lagMs;
+    float loss;
+    size_t delivered;
+};
+
+void PrintTo(const FullWindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FullWindow : public Ending, public ::testing::WithParamInterface<FullWindowCase> {};
+
+TEST_P(FullWindow, TheDestroyedControlsPeerHearsTheDisconnectAtOnce)
+{
+    const FullWindowCase c = GetParam();
+    const unsigned id = connect();
+    client->VNet_simulateLag(id, c.lagMs);
+    client->VNet_simulateLoss(id, c.loss);
+    for (uint32_t i = 0; i < 20; ++i) ASSERT_TRUE(client->VNet_sendData(id, valueStream(i), eVNet_ReliableOrdered));
+    client->step();
+    client->step();
+    ASSERT_EQ(server->data.size(), 0u);
+    // The link lets the farewell through.
+    client->VNet_simulateLoss(id, 0.0f);
+    client.reset();
+    server->step();
+
+    const Event* closed = server->find("closed");
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(closed->code, unsigned(eVNet_CloseDisconnected));
+    ASSERT_EQ(server->data.size(), c.delivered);
+    for (uint32_t i = 0; i < c.delivered; ++i) EXPECT_EQ(server->data[i], i);
+    EXPECT_GT(server->position("closed"), server->lastPosition("data"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FullWindow,
+                         ::testing::Values(FullWindowCase{"InFlightArrive", 0, 0.0f, 8},
+                                           FullWindowCase{"InFlightHeldByLag", 300, 0.0f, 8},
+                                           FullWindowCase{"InFlightLost", 0, 1.0f, 0}),
+                         [](const ::testing::TestParamInfo<FullWindowCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // Calls on an ending connection

@@ -112,8 +112,11 @@ VNet_Connection::~VNet_Connection()
     for (int n = 0; n < kSequenceCount; ++n) {
         if (m_history[n]->kind != 0) resolvePacket(true, n, false, 0);
     }
-    // Queued packets first: a deferred one still holds a spare record.
-    for (auto* node = m_delayed.first(); node; node = node->next) dropPacket(node->payload);
+    // Packets the lag simulation holds went out as far as the peer can
+    // tell: they still arrive, as on the wire.
+    for (auto* node = m_delayed.first(); node; node = node->next) m_control->keepInFlight(node->payload);
+    // Queued packets before the records: a deferred one still holds a
+    // spare record.
     for (auto* node = m_outgoing.first(); node; node = node->next) dropPacket(node->payload);
     for (int n = 0; n < kSequenceCount; ++n) releaseRecord(m_history[n]);
     for (auto* node = m_dataQueue.first(); node; node = node->next) {
@@ -457,15 +460,34 @@ void VNet_Connection::handleWrongVersion()
     notify(EventWrongVersion);
 }
 
+// The peer's end is ours too when our own disconnect is still on its way:
+// each side ends on the first disconnect it takes, so neither waits for an
+// acknowledgement from a peer that may be gone already.
+bool VNet_Connection::takesDisconnect() const
+{
+    return m_state == StateConnected || m_state == StateDisconnectPending || m_state == StateDisconnectSent;
+}
+
 void VNet_Connection::handleDisconnect(VNet_BitStream* stream)
 {
-    if (m_state != StateConnected) {
+    if (!takesDisconnect()) {
         log(LogWarning, "received invalid disconnect packet - ignored");
         return;
     }
     log(LogNormal, "peer announced disconnect");
     setState(StateClosing);
+    acknowledgeEnd();
     notify(EventClosed, stream);
+}
+
+// The peer waits for the acknowledgement of its end. A numbered packet may
+// have to wait for our window, and an application that quits destroys its
+// control right after it hears of the end: the section goes on its own, at
+// once, before the application is told.
+void VNet_Connection::acknowledgeEnd()
+{
+    queueAckOnly();
+    flushOutgoing();
 }
 
 bool VNet_Connection::disconnect(VNet_BitStream* reason, bool announce)
@@ -563,13 +585,39 @@ bool VNet_Connection::sendDisconnectPacket()
     return true;
 }
 
+// Nothing follows the farewell, so it waits for nothing: not for the data
+// queued before it, not for the window. What the window holds back never
+// went out, and is dropped; what the lag simulation holds went out, and
+// goes first. The farewell takes the number after the last that went out,
+// which the peer takes as new unless it has had none of the packets in
+// flight; then it takes the disconnect all the same (handlePacket).
 void VNet_Connection::sendFarewell()
 {
-    // The control goes down: a disconnect that waits for its data goes now.
+    if (!m_socket) return;
     if (!endingState() && disconnectQueued()) takeQueuedDisconnect();
-    if (m_state != StateDisconnectPending || !m_socket) return;
+    if (m_state == StateClosing) {
+        m_farewell = true;
+        acknowledgeEnd();
+        return;
+    }
+    if (m_state != StateDisconnectPending) return;
     m_farewell = true;
+    dropUnnumbered();
+    releaseDelayed(Vornet::getTime(), true);
     if (sendDisconnectPacket()) flushOutgoing();
+}
+
+void VNet_Connection::dropUnnumbered()
+{
+    for (auto* node = m_outgoing.first(); node;) {
+        VNet_Packet* packet = node->payload;
+        if (!packet->getHeaderStream()) {
+            node = node->next;
+            continue;
+        }
+        node = m_outgoing.remove(node);
+        dropPacket(packet);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -737,9 +785,9 @@ void VNet_Connection::rollStatistics(uint32_t now)
     m_stats.lossPercent = static_cast<uint8_t>(percent > 100 ? 100 : percent);
 }
 
-void VNet_Connection::releaseDelayed(uint32_t now)
+void VNet_Connection::releaseDelayed(uint32_t now, bool all)
 {
-    while (m_delayed.first() && static_cast<int32_t>(now - m_delayed.first()->payload->getTime()) >= 0) {
+    while (m_delayed.first() && (all || static_cast<int32_t>(now - m_delayed.first()->payload->getTime()) >= 0)) {
         VNet_Packet* packet = m_delayed.first()->payload;
         m_delayed.remove(m_delayed.first());
         m_control->routePacket(packet);

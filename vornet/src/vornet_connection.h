@@ -256,7 +256,8 @@ private:
     void endTimedOut();
     void useSendOpportunity();
     void rollStatistics(uint32_t now);
-    void releaseDelayed(uint32_t now);
+    // Sends the packets the lag simulation holds that are due, or all.
+    void releaseDelayed(uint32_t now, bool all = false);
     bool isDuplicateRequest(const VNet_BitStream& stream);
     bool peerStartedAnew(uint32_t now);
     uint32_t restartSilence() const;
@@ -273,7 +274,11 @@ private:
     void handleAccept(VNet_BitStream* stream);
     void handleDeny(VNet_BitStream* stream);
     void handleWrongVersion();
+    bool takesDisconnect() const;
     void handleDisconnect(VNet_BitStream* stream);
+    void acknowledgeEnd();
+    // Drops the packets that wait for a number.
+    void dropUnnumbered();
     void notify(int32_t event, VNet_BitStream* stream = nullptr);
     void setState(ConnectionState state) { m_state = state; }
     bool hasSendOpportunity(uint32_t now);
@@ -306,6 +311,8 @@ private:
     void numberDeferred(VNet_Packet* packet);
     void checkResend(uint32_t now);
     void resendOldest(uint32_t now);
+    // A copy of the opening request came while the answer is out.
+    void answerCopy(uint32_t now);
     void queueAckOnly();
     void acknowledgeWhileBlocked();
     bool isNewNumber(int s) const;
@@ -610,7 +617,8 @@ private:
     // last sign of life (peerStartedAnew).
     uint32_t m_requestDuringSilenceAt = 0;
     bool m_isOpener = false;
-    // The control goes down: packets leave at once, past the simulations.
+    // The connection's last packet goes: it waits for nothing. The loss
+    // and lag simulations stand for the network and take it as any other.
     bool m_farewell = false;
     // Vornlevels
     int8_t m_level = 0;

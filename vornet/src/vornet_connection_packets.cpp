@@ -131,6 +131,9 @@ void VNet_Connection::dropPacket(VNet_Packet* packet)
 
 bool VNet_Connection::windowFull() const
 {
+    // The farewell of a control that goes down cannot wait; nothing
+    // follows it (sendFarewell).
+    if (m_farewell) return false;
     const bool eightInFlight = m_oldest >= 0 && wrap(m_nextOut - m_oldest) >= kWindow;
     if (eightInFlight || spanFull()) return true;
     // The peer takes any number up to eight past the last one it took as
@@ -151,9 +154,7 @@ bool VNet_Connection::windowFull() const
     // A number whose packet was reported missing or sent again may have a
     // copy on its way that the first trips say little of
     // (doubtfulCopiesWait); after a late answer, copies are waited for as
-    // long as that one took (lateCopiesWait). The farewell of a control
-    // that goes down cannot wait; nothing follows it.
-    if (m_farewell) return false;
+    // long as that one took (lateCopiesWait).
     const int older = wrap(m_nextOut - kWindow);
     const uint32_t wait = reuseWait();
     const uint32_t now = Vornet::getTime();
@@ -592,13 +593,13 @@ bool VNet_Connection::transmit(VNet_Packet* packet, HistoryRecord* resent)
         delete packet;
         return true;
     }
-    if (!m_farewell && simulateLoss()) {
+    if (simulateLoss()) {
         delete packet;
         countSent(bytes, now);
         return true;
     }
     const uint32_t lag = m_simulatedLag > 0 ? m_simulatedLag : m_control->simulatedLag;
-    if (!m_farewell && lag > 0 && m_delayed.append(packet)) {
+    if (lag > 0 && m_delayed.append(packet)) {
         packet->setTime(now + lag);
         countSent(bytes, now);
         return true;
@@ -696,6 +697,17 @@ void VNet_Connection::checkResend(uint32_t now)
     // once more.
     if (!isHalfOpen()) queueAckOnly();
     resendOldest(now);
+}
+
+// While answering, a copy of the request tells that the opener did not
+// get the answer yet, and is still there: the half-open connection lives
+// on, and the answer goes again as soon as the copies have made room for
+// it (withinAnswerBudget). An answer larger than three copies of the
+// request needs several, and under loss more than one round of them.
+void VNet_Connection::answerCopy(uint32_t now)
+{
+    m_stats.lastReceiveTime = now;
+    if (m_oldest >= 0 && m_oldest != m_nextOut) resendOldest(now);
 }
 
 void VNet_Connection::resendOldest(uint32_t)
@@ -846,9 +858,8 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
     const int32_t kind = readKind(stream);
     if (kind == KindConnectRequest && m_state > StateDead) {
         if (isDuplicateRequest(*stream)) {
-            // While answering, the opener did not get the answer: send it
-            // again. Later it is a copy the network kept back.
-            if (answeringRequest() && m_oldest >= 0 && m_oldest != m_nextOut) resendOldest(now);
+            // Later it is a copy the network kept back.
+            if (answeringRequest()) answerCopy(now);
             return false;
         }
         resetBySecondRequest();
@@ -868,6 +879,14 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
     m_ackOwed = true;
     const uint32_t digest = packetDigest(kind, section, *stream);
     if (!isNewNumber(s)) {
+        // The farewell of a peer whose control went down with its window
+        // full comes under a number past our window when none of the
+        // packets before it came. A connection sends one disconnect, at
+        // its end, so whatever its number it means the end.
+        if (kind == KindDisconnect && takesDisconnect()) {
+            handleDisconnect(stream);
+            return true;
+        }
         if (!sameAsTaken(s, digest)) return false;
         return kind == KindAppData && takeLateData(s, stream, digest);
     }

@@ -306,6 +306,7 @@ void VNet_Control_Private::processOutput()
             delete connection;
         }
     }
+    releaseInFlight(false);
 }
 
 void VNet_Control_Private::notifyConnectionEvent(int32_t event, VNet_Connection* connection, VNet_BitStream* stream)
@@ -381,6 +382,27 @@ void VNet_Control_Private::sendFarewells()
     for (auto* node = connectionList.first(); node; node = node->next) node->payload->sendFarewell();
 }
 
+void VNet_Control_Private::keepInFlight(VNet_Packet* packet)
+{
+    if (!inFlight.append(packet)) delete packet;
+}
+
+// The lag is the same for every packet of a connection, not across
+// connections: each kept packet is looked at.
+void VNet_Control_Private::releaseInFlight(bool all)
+{
+    const uint32_t now = Vornet::getTime();
+    for (auto* node = inFlight.first(); node;) {
+        VNet_Packet* packet = node->payload;
+        if (!all && int32_t(now - packet->getTime()) < 0) {
+            node = node->next;
+            continue;
+        }
+        node = inFlight.remove(node);
+        routePacket(packet);
+    }
+}
+
 void VNet_Control_Private::teardown()
 {
     while (connectionList.first()) {
@@ -388,6 +410,9 @@ void VNet_Control_Private::teardown()
         unregisterConnection(connection);
         delete connection;
     }
+    // What was sent goes before the sockets do: the control going down
+    // does not call back what is on its way.
+    releaseInFlight(true);
     releaseSocket(localSocket);
     VNet_Socket* udp = udpSocket;
     releaseSocket(udp);

@@ -88,6 +88,11 @@ public:
     void teardown();
     // Sends every pending Disconnect once, at once.
     void sendFarewells();
+    // Takes over a packet the lag simulation holds for a connection that
+    // goes away: on the wire it would still be on its way.
+    void keepInFlight(VNet_Packet* packet);
+    // Sends the packets kept so that are due, or all of them.
+    void releaseInFlight(bool all);
 
     // ---- vornet_control_connections.cpp
     uint32_t registerConnection(Vornet_Private::VNet_Connection* connection);
@@ -216,6 +221,9 @@ public:
     bool dynamicNodesRequested = false;
     // Returned for unknown connection ids, cleared on every such call.
     VNet_ConnStats noStats = {};
+    // Packets of connections gone that the lag simulation still holds, in
+    // the order they were sent.
+    Vornet_Private::LIST<VNet_Packet*> inFlight;
 
 private:
     void releaseSocket(VNet_Socket*& socket);
