@@ -8,6 +8,7 @@
 
 #include "ControlSupport.h"
 #include "vornet/src/vornet_classdict.h"
+#include "vornet/src/vornet_connection.h"
 #include "vornet/src/vornet_core.h"
 #include "vornet/src/vornet_idhandler.h"
 
@@ -244,6 +245,29 @@ TEST_F(Management, LagDelaysEveryPacketButStillDelivers)
     EXPECT_TRUE(client.data.empty());
     pump(10);
     EXPECT_EQ(client.data, (std::vector<uint32_t>{4}));
+}
+
+// A loss of 1.0 stands for a dead link: of the thousands of packets that
+// a server sends to its clients at 60 a second until they time out, not
+// one gets through, whatever the draws.
+TEST_F(Management, FullLossLetsNothingThrough)
+{
+    Vornet_Private::seedLossSimulation(20261212);
+    for (int i = 0; i < 4; ++i) {
+        RecordingControl& client = addClient();
+        client.VNet_requestDownstreamLimit(client.find("result")->id, 60, 200);
+        pump(100);
+    }
+    server->VNet_simulateLoss(0, 1.0f);
+    for (int step = 0; step < 2100; ++step) {
+        for (unsigned id = 1; id <= clients.size(); ++id) server->VNet_sendData(id, valueStream(7), eVNet_Unreliable);
+        pump(1);
+    }
+    for (size_t i = 0; i < clients.size(); ++i) {
+        EXPECT_TRUE(clients[i]->data.empty()) << "client " << i << " got " << clients[i]->data.size();
+        EXPECT_EQ(clients[i]->count("closed"), 1) << "client " << i;
+    }
+    Vornet_Private::seedLossSimulation(0);
 }
 
 TEST_F(Management, ClosingALocalConnectionNeedsNoRedistribution)

@@ -551,7 +551,9 @@ bool VNet_Connection::simulateLoss()
     m_random ^= m_random >> 17;
     m_random ^= m_random << 5;
     const uint32_t r = m_random % 1000;
-    return (1.0f - loss) * 1000.0f < static_cast<float>(r);
+    // A draw of 0 would pass the comparison at a loss of 1.0: a dead link
+    // lets nothing through.
+    return loss >= 1.0f || (1.0f - loss) * 1000.0f < static_cast<float>(r);
 }
 
 void VNet_Connection::countSent(unsigned bytes, uint32_t now)
