@@ -87,8 +87,7 @@ Editor& editor()
 void BM_Tick(benchmark::State& state)
 {
     Editor& e = editor();
-    e.app.mouseX = 600;
-    e.app.mouseY = 450;
+    recordMotion(e.app, 600, 450);
     for (auto _ : state) tick(e.app, e.now += 16);
     state.counters["objects"] = static_cast<double>(e.sim->objects.size());
 }

@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(user.chooseCreateTool());
     }
 
-    void chooseType(ObjectType type) { user.pickFromList(kObjTypeBox, type); }
+    void chooseType(ObjectType type) { ASSERT_TRUE(user.pickFromList(kObjTypeBox, type)); }
 
     void saveWithCtrlS(const std::string& name)
     {

@@ -30,19 +30,6 @@ constexpr std::chrono::milliseconds kLongerThanADoubleClick{400};
 // The create-object panel's Texture box and Layer and Type fields.
 constexpr Pixel kCreateTextureBox{935, 51}, kCreateLayerField{930, 86}, kCreateTypeField{930, 120};
 
-// How many pixels of the area differ between two pictures.
-int differences(const WindowPicture& a, const WindowPicture& b, const Area& area)
-{
-    int count = 0;
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            const Colour p = a.at(x, y), q = b.at(x, y);
-            count += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
-        }
-    }
-    return count;
-}
-
 bool isSelectionColour(const Colour& c)
 {
     return c.r > 200 && c.g > 200 && c.b > 200;
@@ -87,16 +74,16 @@ TEST_F(DropDownEndToEnd, TheObjTypeListLooksTheSameOverFilledWidgetsAsOverTheirF
     user.typeInto(kCreateLayerField, "88888");
     user.typeInto(kCreateTypeField, "7777");
     editor.click(kCreateHasBorderBox.x, kCreateHasBorderBox.y);
-    user.pickFromList(kCreateTextureBox, kHedge3Line);
+    ASSERT_TRUE(user.pickFromList(kCreateTextureBox, kHedge3Line));
     editor.moveTo(kObjTypeBox.x, kObjTypeBox.y);
     const WindowPicture closedOverFilled = user.pictureOnce(
-        [&](const WindowPicture& p) { return differences(p, closedOverFirst, kOpenList) > 100; });
-    ASSERT_GT(differences(closedOverFilled, closedOverFirst, kOpenList), 100)
+        [&](const WindowPicture& p) { return p.differencesFrom(closedOverFirst, kOpenList) > 100; });
+    ASSERT_GT(closedOverFilled.differencesFrom(closedOverFirst, kOpenList), 100)
         << "the widgets under the list show nothing new";
 
     const WindowPicture openOverFilled = openList();
     ASSERT_TRUE(isSelectionColour(openOverFilled.at(kFirstLineEnd.x, kFirstLineEnd.y))) << "the list did not open";
-    EXPECT_EQ(differences(openOverFilled, openOverFirst, kOpenList), 0);
+    EXPECT_EQ(openOverFilled.differencesFrom(openOverFirst, kOpenList), 0);
 }
 
 // "True Being Spawn" lies over the Layer field: the click picks the line, and
@@ -105,12 +92,12 @@ TEST_F(DropDownEndToEnd, AClickOnTheOpenListOverAFieldPicksTheLine)
 {
     constexpr Area kLayerField{873, 73, 118, 24};
     const WindowPicture before = user.pictureOnce([](const WindowPicture& p) { return !p.empty(); });
-    user.pickFromList(kObjTypeBox, kTrueBeingSpawn);
+    ASSERT_TRUE(user.pickFromList(kObjTypeBox, kTrueBeingSpawn));
     editor.moveTo(kFreeMapPoint.x, kFreeMapPoint.y);
     const WindowPicture after = user.pictureOnce([&](const WindowPicture& p) {
-        return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)) && differences(p, before, kLayerField) == 0;
+        return !isSelectionColour(p.at(kFirstLineEnd.x, kFirstLineEnd.y)) && p.differencesFrom(before, kLayerField) == 0;
     });
-    EXPECT_EQ(differences(after, before, kLayerField), 0) << "the Layer field under the list changed";
+    EXPECT_EQ(after.differencesFrom(before, kLayerField), 0) << "the Layer field under the list changed";
 
     user.clickMap({300, 300});
     ASSERT_TRUE(user.saveAs("spawn.xml"));

@@ -164,13 +164,13 @@ TEST_F(PropertyPanelEndToEnd, ABorderGivenThroughThePanelHasTheTextureThePanelSh
     const std::vector<Pixel> framed{{150, 100}, {300, 100}, {150, 250}}, plain{{550, 100}, {700, 100}, {550, 250}};
     const Pixel insideFramed{190, 140}, insidePlain{590, 140};
     ASSERT_TRUE(user.chooseCreateTool());
-    user.pickFromList(kObjTypeBox, kPolygonType);
+    ASSERT_TRUE(user.pickFromList(kObjTypeBox, kPolygonType));
     editor.click(kCreateHasBorderBox.x, kCreateHasBorderBox.y);
     user.typeInto(kCreateBorderWidthField, "60");
-    user.pickFromList(kCreateBorderTexBox, kHedge3Line);
+    ASSERT_TRUE(user.pickFromList(kCreateBorderTexBox, kHedge3Line));
     user.clickPolygon(framed);
     editor.click(kCreateHasBorderBox.x, kCreateHasBorderBox.y);
-    user.pickFromList(kCreateBorderTexBox, kGrassLine);
+    ASSERT_TRUE(user.pickFromList(kCreateBorderTexBox, kGrassLine));
     user.clickPolygon(plain);
 
     // The text the Border Tex box shows, told by its glyphs.
@@ -211,7 +211,7 @@ TEST_F(PropertyPanelEndToEnd, ABorderGivenThroughThePanelHasTheTextureThePanelSh
     editor.click(kHasBorderBox.x, kHasBorderBox.y);
     EXPECT_EQ(savedBorder(), "none");
     selectPlainAfterFramed();
-    user.pickFromList(kBorderTexBox, kHedge3Line);
+    ASSERT_TRUE(user.pickFromList(kBorderTexBox, kHedge3Line));
     giveBorder();
     EXPECT_EQ(savedBorder(), kMapBoxBorder);
 }

@@ -86,10 +86,10 @@ GameObject* MapEditorMenu::shownScreenFrame()
 void MapEditorMenu::update()
 {
     AppState* app = AppState::current();
-    // Where a press landed is judged by the menus it was made on: a press
-    // that opens a dialog has hidden its drop-down by the time the codes
-    // are acted on, and is no click on the map for that.
-    const bool pressedOnMap = app->leftDown && !app->prevLeftDown && !isOverMenu(app->mouseX, app->mouseY);
+    // Where a press landed was judged by the menus it was made on, in its
+    // input pass: a press that opens a dialog has hidden its drop-down by
+    // the time the codes are acted on, and is no click on the map for that.
+    const bool pressedOnMap = app->leftPressOnMap != 0;
     for (size_t i = 0; i < menus.size(); ++i) {
         if (menus[i]->shownByManager) act(i, menus[i]->pollAction());
     }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "editor/app/shell/ButtonRecord.h"
+#include "editor/app/shell/InputEvent.h"
+#include "editor/app/shell/PointerSteps.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class MenuManager;
 class Simulator;
@@ -42,18 +44,23 @@ public:
     WindowRect windowRect{0, 0, 1024, 768};
     int32_t windowCenterX = 512;
     int32_t windowCenterY = 384;
+    // The input the callbacks told of since the last tick, for the tick to
+    // hand on in order.
+    std::vector<InputEvent> pendingInput;
+    // The pointer as recorded, cut into the steps the tick's passes see.
+    PointerSteps pointer;
+    // The pointer and buttons as the current pass sees them, and as the
+    // pass before it saw them.
     int32_t mouseX = 0;
     int32_t mouseY = 0;
     int32_t prevMouseX = 0;
     int32_t prevMouseY = 0;
-    // The buttons as the callbacks record them; each tick reads them once
-    // into leftDown and rightDown, and ends by making those the previous.
-    ButtonRecord leftButton;
-    ButtonRecord rightButton;
     uint8_t leftDown = 0;
     uint8_t rightDown = 0;
     uint8_t prevLeftDown = 0;
     uint8_t prevRightDown = 0;
+    // A pass of this tick saw the left button go down off the menus.
+    uint8_t leftPressOnMap = 0;
     uint8_t simulationOn = 0;
     uint8_t menusOn = 1;
     uint16_t redrawPeriod = 16;

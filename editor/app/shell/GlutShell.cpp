@@ -3,6 +3,7 @@
 #include "editor/app/menus/MenuManager.h"
 #include "editor/app/menus/MenuWindow.h"
 #include "editor/app/shell/AppState.h"
+#include "editor/app/shell/Modifiers.h"
 #include "editor/app/shell/Tick.h"
 #include "editor/app/simulation/MessageConsole.h"
 #include "editor/app/simulation/Simulator.h"
@@ -80,33 +81,37 @@ void reshapeCallback(int width, int height)
     });
 }
 
+// Input is only kept here: the tick hands it on in the order it came.
+// GLUT tells no modifiers with a move; it keeps those of the last event.
+int lastModifiers = 0;
+
+void keep(InputEvent event)
+{
+    event.modifiers = lastModifiers;
+    app().pendingInput.push_back(event);
+}
+
 void keyboardCallback(unsigned char key, int, int)
 {
-    guarded("a key", [key] {
-        Zorir::WindowManager::instance().onKeyPressed(key);
-        if (app().simulationOn) app().simulation->keyboardHook(key);
-    });
+    lastModifiers = modifiersOfCallback();
+    keep({InputEvent::Kind::Key, 0, 0, 0, 0, key});
 }
 
 void specialCallback(int key, int, int)
 {
-    guarded("a key", [key] { Zorir::WindowManager::instance().onSpecialKeyPressed(static_cast<uint16_t>(key)); });
+    lastModifiers = modifiersOfCallback();
+    keep({InputEvent::Kind::SpecialKey, 0, 0, 0, 0, key});
 }
 
 void mouseCallback(int button, int state, int x, int y)
 {
-    guarded("a mouse button", [=] {
-        app().menuManager->mouseButton(button, state, x, y);
-        recordMouseButton(app(), button, state);
-    });
+    lastModifiers = modifiersOfCallback();
+    keep({InputEvent::Kind::MouseButton, button, state, x, y, 0});
 }
 
 void motionCallback(int x, int y)
 {
-    guarded("a mouse move", [x, y] {
-        recordMotion(app(), x, y);
-        Zorir::WindowManager::instance().onMouseMove(x, y);
-    });
+    keep({InputEvent::Kind::Motion, 0, 0, x, y, 0});
 }
 
 void entryCallback(int state)

@@ -2,17 +2,33 @@
 
 #include <GL/freeglut.h>
 
+namespace {
+
+int answered = 0;
+
+}  // namespace
+
 bool isShiftDown()
 {
-    return (glutGetModifiers() & GLUT_ACTIVE_SHIFT) != 0;
+    return (answered & GLUT_ACTIVE_SHIFT) != 0;
 }
 
 bool isCtrlDown()
 {
-    return (glutGetModifiers() & GLUT_ACTIVE_CTRL) != 0;
+    return (answered & GLUT_ACTIVE_CTRL) != 0;
 }
 
 bool isAltDown()
 {
-    return (glutGetModifiers() & GLUT_ACTIVE_ALT) != 0;
+    return (answered & GLUT_ACTIVE_ALT) != 0;
+}
+
+int modifiersOfCallback()
+{
+    return glutGetModifiers();
+}
+
+void answerModifiers(int glutModifiers)
+{
+    answered = glutModifiers;
 }

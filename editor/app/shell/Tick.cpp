@@ -2,23 +2,114 @@
 
 #include "editor/app/menus/MenuManager.h"
 #include "editor/app/shell/AppState.h"
+#include "editor/app/shell/Modifiers.h"
 #include "editor/app/simulation/Simulator.h"
 #include "editor/app/simulation/ViewCamera.h"
+#include "libs/zorir/WindowManager.h"
 #include "platform/KeyState.h"
 
 #include <GL/freeglut.h>
 
+#include <utility>
+
 namespace {
 
-void advanceSimulation(AppState& app, uint32_t now)
+// The input passes of one tick, one per pointer step. The keys are polled
+// in the first pass that reaches the simulation only: they tell of no
+// steps, and a key held twice as long must not act twice as often.
+class InputPasses {
+public:
+    explicit InputPasses(AppState& app) : app_(app) {}
+
+    void run(const PointerState& step)
+    {
+        app_.mouseX = step.x;
+        app_.mouseY = step.y;
+        app_.leftDown = step.left ? 1 : 0;
+        app_.rightDown = step.right ? 1 : 0;
+        // Judged where this step put the pointer: a move off a menu and a
+        // click on the map can come between two ticks.
+        const bool overMenu = app_.menusOn && app_.menuManager->isOverMenu(app_.mouseX, app_.mouseY);
+        if (app_.leftDown && !app_.prevLeftDown && !overMenu) app_.leftPressOnMap = 1;
+        if (app_.simulationOn && !overMenu && app_.pointerInWindow) {
+            if (keysPolled_) app_.simulation->handlePointer();
+            else app_.simulation->handleInput();
+            keysPolled_ = true;
+        }
+        app_.prevLeftDown = app_.leftDown;
+        app_.prevRightDown = app_.rightDown;
+        app_.prevMouseX = app_.mouseX;
+        app_.prevMouseY = app_.mouseY;
+        ++count_;
+    }
+
+    // The steps that later input has closed.
+    void runClosed()
+    {
+        PointerState step;
+        while (app_.pointer.takeClosed(step)) run(step);
+    }
+
+    // The rest; a tick without pointer input still passes once, with the
+    // pointer and the buttons as they were, so a held button drags on.
+    void runRest()
+    {
+        PointerState step;
+        while (app_.pointer.take(step)) run(step);
+        if (count_ == 0) run({app_.mouseX, app_.mouseY, app_.leftDown != 0, app_.rightDown != 0});
+    }
+
+private:
+    AppState& app_;
+    bool keysPolled_ = false;
+    int count_ = 0;
+};
+
+// The menus get each event as it comes; the input passes of the pointer
+// steps before it have run by then, so that what a click on a menu changes
+// (a type chosen, a field filled) cannot reach an earlier click on the map.
+void handOn(AppState& app, const InputEvent& event)
 {
-    app.simTime += now - app.lastTickTime;
-    app.lastTickTime = now;
+    Zorir::WindowManager& manager = Zorir::WindowManager::instance();
+    answerModifiers(event.modifiers);
+    switch (event.kind) {
+    case InputEvent::Kind::Motion:
+        manager.onMouseMove(event.x, event.y);
+        break;
+    case InputEvent::Kind::MouseButton:
+        app.menuManager->mouseButton(event.button, event.state, event.x, event.y);
+        break;
+    case InputEvent::Kind::Key:
+        manager.onKeyPressed(static_cast<unsigned char>(event.key));
+        if (app.simulationOn) app.simulation->keyboardHook(static_cast<unsigned char>(event.key));
+        break;
+    case InputEvent::Kind::SpecialKey:
+        manager.onSpecialKeyPressed(static_cast<uint16_t>(event.key));
+        break;
+    }
+}
+
+void record(AppState& app, const InputEvent& event)
+{
+    switch (event.kind) {
+    case InputEvent::Kind::Motion:
+        recordMotion(app, event.x, event.y);
+        break;
+    case InputEvent::Kind::MouseButton:
+        // The button changed where the event says, wherever the last move left the pointer.
+        recordMotion(app, event.x, event.y);
+        recordMouseButton(app, event.button, event.state);
+        break;
+    case InputEvent::Kind::Key:
+    case InputEvent::Kind::SpecialKey:
+        app.pointer.cut();
+        break;
+    }
+}
+
+void advanceSimulation(AppState& app)
+{
     Simulator& sim = *app.simulation;
-    // Judged where the pointer is now, not where the last tick left it: a
-    // move off a menu and a click on the map can fall inside one tick.
-    const bool overMenu = app.menusOn && app.menuManager->isOverMenu(app.mouseX, app.mouseY);
-    if (!overMenu && app.pointerInWindow) sim.handleInput();
     sim.Tick();
     sim.update();
     ViewCamera& camera = *app.camera;
@@ -33,14 +124,20 @@ void advanceSimulation(AppState& app, uint32_t now)
 void tick(AppState& app, uint32_t now)
 {
     platform::refreshKeyState();
-    app.leftDown = app.leftButton.takeForTick();
-    app.rightDown = app.rightButton.takeForTick();
-    if (app.simulationOn) advanceSimulation(app, now);
+    if (app.simulationOn) {
+        app.simTime += now - app.lastTickTime;
+        app.lastTickTime = now;
+    }
+    app.leftPressOnMap = 0;
+    InputPasses passes(app);
+    for (const InputEvent& event : std::exchange(app.pendingInput, {})) {
+        record(app, event);
+        passes.runClosed();
+        handOn(app, event);
+    }
+    passes.runRest();
+    if (app.simulationOn) advanceSimulation(app);
     if (app.menusOn) app.menuManager->update();
-    app.prevLeftDown = app.leftDown;
-    app.prevRightDown = app.rightDown;
-    app.prevMouseX = app.mouseX;
-    app.prevMouseY = app.mouseY;
 }
 
 uint32_t rearmDelay(uint16_t period, uint32_t spent)
@@ -51,14 +148,11 @@ uint32_t rearmDelay(uint16_t period, uint32_t spent)
 void recordMouseButton(AppState& app, int button, int state)
 {
     const bool down = state == GLUT_DOWN;
-    if (button == GLUT_LEFT_BUTTON) app.leftButton.record(down);
-    else if (button == GLUT_RIGHT_BUTTON) app.rightButton.record(down);
+    if (button == GLUT_LEFT_BUTTON) app.pointer.button(true, down);
+    else if (button == GLUT_RIGHT_BUTTON) app.pointer.button(false, down);
 }
 
 void recordMotion(AppState& app, int x, int y)
 {
-    app.prevMouseX = app.mouseX;
-    app.prevMouseY = app.mouseY;
-    app.mouseX = x;
-    app.mouseY = y;
+    app.pointer.move(x, y);
 }

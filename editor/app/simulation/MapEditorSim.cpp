@@ -121,8 +121,13 @@ void MapEditorSim::LoadSim()
 
 void MapEditorSim::processInput()
 {
-    AppState* app = AppState::current();
     handleShortcuts();
+    processPointer();
+}
+
+void MapEditorSim::processPointer()
+{
+    AppState* app = AppState::current();
     dispatchMouse();
     if (mouseCapture) {
         captureDelta = Vec2(static_cast<float>(app->mouseX) - captureCentre.x,

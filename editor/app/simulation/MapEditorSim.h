@@ -26,6 +26,7 @@ public:
     void Tick() override;
     void LoadSim() override;
     void processInput() override;
+    void processPointer() override;
     bool gameModeHook() override;
     int32_t chooseTeam() override;
     void leaveTeam(GameObject* object) override;

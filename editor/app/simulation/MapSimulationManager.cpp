@@ -65,6 +65,11 @@ void MapSimulationManager::handleInput()
     if (!inputSuspended) processInput();
 }
 
+void MapSimulationManager::handlePointer()
+{
+    if (!inputSuspended) processPointer();
+}
+
 void MapSimulationManager::startUp()
 {
     AppState* app = AppState::current();

@@ -43,9 +43,11 @@ public:
     void startUp() override;
     void keyboardHook(unsigned char) override {}
     void handleInput() override;
+    void handlePointer() override;
 
     virtual void LoadSim();
     virtual void processInput() = 0;
+    virtual void processPointer() = 0;
     // Hooks of the game framework the simulation comes from.
     virtual bool gameModeHook() { return true; }
     virtual int32_t chooseTeam() { return 0; }

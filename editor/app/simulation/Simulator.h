@@ -36,8 +36,10 @@ public:
     // Entering edit mode: camera, empty map, the subclass's own set-up.
     virtual void startUp() = 0;
     virtual void keyboardHook(unsigned char key) = 0;
-    // The input pass of one tick.
+    // The first input pass of a tick: the keys, then the pointer.
     virtual void handleInput() = 0;
+    // A later pass of the same tick, for a pointer step of its own.
+    virtual void handlePointer() = 0;
     // Moves the parallax objects after the camera moved.
     virtual void updateParallax();
 

@@ -10,6 +10,29 @@ namespace {
 
 constexpr auto kKeyHold = std::chrono::milliseconds(300);
 constexpr int kGestureAttempts = 5;
+// How long a starved editor may take to draw what a gesture changed.
+constexpr auto kPictureTimeout = std::chrono::seconds(20);
+
+// The side panel of the chosen tool: its left edge runs down the window
+// from the top, in the frame's colour, as far as the panel reaches. The
+// create-object panel ends above a point that the property panel covers.
+constexpr int kPanelEdgeX = 774, kCreatePanelFootY = 575, kPropertyPanelFootY = 640;
+
+bool isPanelEdge(const WindowPicture& shown, int y)
+{
+    const Colour c = shown.at(kPanelEdgeX, y);
+    return c.r == 140 && c.g == 140 && c.b == 178;
+}
+
+bool showsCreatePanel(const WindowPicture& shown)
+{
+    return isPanelEdge(shown, kCreatePanelFootY) && !isPanelEdge(shown, kPropertyPanelFootY);
+}
+
+bool showsPropertyPanel(const WindowPicture& shown)
+{
+    return isPanelEdge(shown, kPropertyPanelFootY);
+}
 
 }  // namespace
 
@@ -32,9 +55,10 @@ void EditorUser::settle()
 
 WindowPicture EditorUser::pictureOnce(const std::function<bool(const WindowPicture&)>& check) const
 {
+    const auto deadline = std::chrono::steady_clock::now() + kPictureTimeout;
     settle();
     WindowPicture shown = editor_.picture();
-    for (int tries = 0; tries < 30 && !check(shown); ++tries) {
+    while (!check(shown) && std::chrono::steady_clock::now() < deadline) {
         settle();
         shown = editor_.picture();
     }
@@ -90,23 +114,32 @@ bool EditorUser::newMap()
     return chooseFromMenu(kFileTop, kNewEntry) && editor_.waitForLine("unloading old map", before);
 }
 
-void EditorUser::pickFromList(const Pixel& combo, int line)
+bool EditorUser::pickFromList(const Pixel& combo, int line)
 {
     // The list's 8-pixel text makes lines 14 pixels apart; the list hangs
     // from the box's lower edge, 13 pixels below the middle of a box 26
-    // pixels high, so the first line's middle lies 20 below the box's.
+    // pixels high, so the first line's middle lies 20 below the box's. It
+    // is 110 pixels high and covers the widgets below the box: most of its
+    // pixels differ from theirs.
     constexpr int kLinePitch = 14, kFirstLineBelowBox = 20;
+    const Area list{combo.x - 60, combo.y + 16, 130, 104};
+    const int mostOfTheList = list.width * list.height / 2;
+    const WindowPicture closed = editor_.picture();
     editor_.click(combo.x, combo.y);
-    settle();
+    const WindowPicture open = pictureOnce(
+        [&](const WindowPicture& shown) { return shown.differencesFrom(closed, list) > mostOfTheList; });
+    if (open.differencesFrom(closed, list) <= mostOfTheList) return false;
     editor_.click(combo.x, combo.y + kFirstLineBelowBox + kLinePitch * line);
-    settle();
+    const WindowPicture picked = pictureOnce(
+        [&](const WindowPicture& shown) { return shown.differencesFrom(open, list) > mostOfTheList; });
+    return picked.differencesFrom(open, list) > mostOfTheList;
 }
 
 bool EditorUser::chooseCreateTool()
 {
     const size_t before = editor_.lineCount();
     editor_.click(kCreateTool.x, kCreateTool.y);
-    return editor_.waitForLine("showmenu 1", before);
+    return editor_.waitForLine("showmenu 1", before) && showsCreatePanel(pictureOnce(showsCreatePanel));
 }
 
 void EditorUser::clickPolygon(const std::vector<Pixel>& points)
@@ -119,7 +152,7 @@ bool EditorUser::chooseTool(const Pixel& button)
 {
     const size_t before = editor_.lineCount();
     editor_.click(button.x, button.y);
-    return editor_.waitForLine("showmenu 8", before);
+    return editor_.waitForLine("showmenu 8", before) && showsPropertyPanel(pictureOnce(showsPropertyPanel));
 }
 
 void EditorUser::holdClick(const Pixel& at, int button)

@@ -3,8 +3,9 @@
 // The gestures a user makes at the editor, shared by the end-to-end tests:
 // menus chosen from the top bar, names typed into dialogs, clicks and keys
 // on the map. Each gesture leaves the editor a few ticks to see it, because
-// the editor samples the pointer and the keys once per 16 ms tick and the
-// machine may be loaded; waits that can end on a printed line do so.
+// the editor polls the held keys once per 16 ms tick and the machine may be
+// loaded; before acting on what a gesture opens or chooses (a menu, a list,
+// a tool's panel) they wait until the editor prints or draws it.
 //
 //   EditorSession editor;
 //   EditorUser user(editor);
@@ -75,8 +76,9 @@ public:
 
     // A few of the editor's ticks.
     static void settle();
-    // The window once check passes, or as it stands after a few seconds: a
-    // busy machine may draw what a gesture changed later than a few ticks on.
+    // The window once check passes, or as it stands after twenty seconds: a
+    // busy machine may draw what a gesture changed much later than a few
+    // ticks on.
     WindowPicture pictureOnce(const std::function<bool(const WindowPicture&)>& check) const;
 
     // Opens the button's drop-down menu and chooses the entry; false when
@@ -92,17 +94,17 @@ public:
     bool saveAs(const std::string& name);
     // File, New: true once the editor replaced the map with an empty one.
     bool newMap();
-    // Drops the combo box's list down and picks the line (0 the first) among
-    // those it shows below the box.
-    void pickFromList(const Pixel& combo, int line);
-    // Chooses the create tool, which shows the create-object panel; false
-    // when the panel did not show.
+    // Drops the combo box's list down and, once it shows, picks the line (0
+    // the first) among those it shows below the box; true once the list
+    // has gone again, false when it never showed or never went.
+    [[nodiscard]] bool pickFromList(const Pixel& combo, int line);
+    // Chooses the create tool; true once the create-object panel shows.
     bool chooseCreateTool();
     // Clicks each point of a polygon's outline on the map, then finishes it
     // with the right button.
     void clickPolygon(const std::vector<Pixel>& points);
-    // Chooses the tool of that tool bar button, which shows the property
-    // panel; false when the panel did not show.
+    // Chooses the tool of that tool bar button; true once the property
+    // panel shows.
     bool chooseTool(const Pixel& button);
     bool chooseSelectTool() { return chooseTool(kSelectTool); }
     // A click as a person makes it: the button held across ticks, so that

@@ -65,6 +65,18 @@ Colour WindowPicture::at(int x, int y) const
     return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
 }
 
+int WindowPicture::differencesFrom(const WindowPicture& other, const Area& area) const
+{
+    int count = 0;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            const Colour p = at(x, y), q = other.at(x, y);
+            count += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 std::vector<ColumnRun> WindowPicture::inkRuns(const Area& area) const
 {
     std::vector<ColumnRun> runs;

@@ -44,6 +44,8 @@ public:
     int height() const { return height_; }
     // Black outside the picture.
     Colour at(int x, int y) const;
+    // How many pixels of the area differ from the other picture's.
+    int differencesFrom(const WindowPicture& other, const Area& area) const;
 
     // The runs of neighbouring columns of the area that hold a light pixel
     // (every channel above 150), left to right: text drawn light on a dark
