@@ -4,6 +4,8 @@
 
 #include <GL/glx.h>
 
+#include <set>
+
 namespace platform {
 
 namespace {
@@ -17,6 +19,13 @@ std::unique_ptr<KeyStateSource>& currentSource()
     return source;
 }
 
+// The presses noted since the last picture.
+std::set<int>& notedPresses()
+{
+    static std::set<int> noted;
+    return noted;
+}
+
 KeyStateSource& source()
 {
     auto& current = currentSource();
@@ -28,7 +37,8 @@ KeyStateSource& source()
 
 int16_t getKeyState(int virtualKey)
 {
-    return source().isDown(virtualKey) ? static_cast<int16_t>(0x8000) : int16_t{0};
+    const bool down = notedPresses().count(virtualKey) != 0 || source().isDown(virtualKey);
+    return down ? static_cast<int16_t>(0x8000) : int16_t{0};
 }
 
 bool isKeyDown(int virtualKey)
@@ -38,7 +48,18 @@ bool isKeyDown(int virtualKey)
 
 void refreshKeyState()
 {
+    forgetPresses();
     source().refresh();
+}
+
+void notePress(int virtualKey)
+{
+    notedPresses().insert(virtualKey);
+}
+
+void forgetPresses()
+{
+    notedPresses().clear();
 }
 
 void followKeyboardOfCurrentWindow()
@@ -49,6 +70,7 @@ void followKeyboardOfCurrentWindow()
 
 void setKeyStateSource(std::unique_ptr<KeyStateSource> source)
 {
+    forgetPresses();
     currentSource() = std::move(source);
 }
 

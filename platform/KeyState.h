@@ -27,6 +27,12 @@ bool isKeyDown(int virtualKey);
 // next one, so that a key cannot change in the middle of the work of a tick.
 void refreshKeyState();
 
+// A press an input event told of. A key pressed and let go between two
+// pictures is in neither: noted, it counts as down, beside the keys the
+// picture holds, until the notes are forgotten or the next picture is taken.
+void notePress(int virtualKey);
+void forgetPresses();
+
 // The keys become those of the window whose OpenGL context is current: only
 // while it would get the keys typed is any key down. Until this is called no
 // key is down.

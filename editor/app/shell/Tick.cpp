@@ -2,6 +2,7 @@
 
 #include "editor/app/menus/MenuManager.h"
 #include "editor/app/shell/AppState.h"
+#include "editor/app/shell/EventKeys.h"
 #include "editor/app/shell/Modifiers.h"
 #include "editor/app/simulation/Simulator.h"
 #include "editor/app/simulation/ViewCamera.h"
@@ -16,7 +17,8 @@ namespace {
 
 // The input passes of one tick, one per pointer step. The keys are polled
 // in the first pass that reaches the simulation only: they tell of no
-// steps, and a key held twice as long must not act twice as often.
+// steps, and a key held twice as long must not act twice as often. A key
+// event whose press the poll missed has a pass of its own.
 class InputPasses {
 public:
     explicit InputPasses(AppState& app) : app_(app) {}
@@ -29,9 +31,8 @@ public:
         app_.rightDown = step.right ? 1 : 0;
         // Judged where this step put the pointer: a move off a menu and a
         // click on the map can come between two ticks.
-        const bool overMenu = app_.menusOn && app_.menuManager->isOverMenu(app_.mouseX, app_.mouseY);
-        if (app_.leftDown && !app_.prevLeftDown && !overMenu) app_.leftPressOnMap = 1;
-        if (app_.simulationOn && !overMenu && app_.pointerInWindow) {
+        if (app_.leftDown && !app_.prevLeftDown && !overMenu()) app_.leftPressOnMap = 1;
+        if (reachesSimulation()) {
             if (keysPolled_) app_.simulation->handlePointer();
             else app_.simulation->handleInput();
             keysPolled_ = true;
@@ -59,7 +60,21 @@ public:
         if (count_ == 0) run({app_.mouseX, app_.mouseY, app_.leftDown != 0, app_.rightDown != 0});
     }
 
+    // A key pressed and let go since the poll: it is in no picture, so its
+    // event's keys count as down for a pass of their own, where it came.
+    void runKeys(const std::vector<int>& keys)
+    {
+        if (!reachesSimulation()) return;
+        for (int key : keys) platform::notePress(key);
+        app_.simulation->handleKeys();
+        platform::forgetPresses();
+    }
+
 private:
+    bool overMenu() const { return app_.menusOn && app_.menuManager->isOverMenu(app_.mouseX, app_.mouseY); }
+    // Input reaches the simulation only while the pointer is on the map.
+    bool reachesSimulation() const { return app_.simulationOn && !overMenu() && app_.pointerInWindow; }
+
     AppState& app_;
     bool keysPolled_ = false;
     int count_ = 0;
@@ -87,6 +102,23 @@ void handOn(AppState& app, const InputEvent& event)
         manager.onSpecialKeyPressed(static_cast<uint16_t>(event.key));
         break;
     }
+}
+
+// A key typed while a text field has the focus is its text, a Ctrl chord
+// apart; which it was is known only as the event is handed on, before the
+// field has taken it (a Return may take the focus away).
+bool isShortcutKey(const AppState& app, const InputEvent& event)
+{
+    if (!isKeyEvent(event)) return false;
+    return isControlChord(event) || !(app.menuManager && app.menuManager->textFieldHasFocus());
+}
+
+// A key the poll shows held is read with the poll, however many times the
+// key repeats.
+bool missedByThePoll(const InputEvent& event)
+{
+    const int key = keyOf(event);
+    return key != 0 && !platform::isKeyDown(key);
 }
 
 void record(AppState& app, const InputEvent& event)
@@ -133,7 +165,9 @@ void tick(AppState& app, uint32_t now)
     for (const InputEvent& event : std::exchange(app.pendingInput, {})) {
         record(app, event);
         passes.runClosed();
+        const bool shortcut = isShortcutKey(app, event);
         handOn(app, event);
+        if (shortcut && missedByThePoll(event)) passes.runKeys(keysOf(event));
     }
     passes.runRest();
     if (app.simulationOn) advanceSimulation(app);

@@ -121,7 +121,7 @@ void MapEditorSim::LoadSim()
 
 void MapEditorSim::processInput()
 {
-    handleShortcuts();
+    processKeys();
     processPointer();
 }
 
@@ -137,7 +137,7 @@ void MapEditorSim::processPointer()
     }
 }
 
-void MapEditorSim::handleShortcuts()
+void MapEditorSim::processKeys()
 {
     if (runControlShortcuts() || keysAreText()) return;
     runHeldKeys();

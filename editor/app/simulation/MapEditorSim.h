@@ -27,6 +27,8 @@ public:
     void LoadSim() override;
     void processInput() override;
     void processPointer() override;
+    // The shortcuts, the held keys and the current tool's keys.
+    void processKeys() override;
     bool gameModeHook() override;
     int32_t chooseTeam() override;
     void leaveTeam(GameObject* object) override;
@@ -38,7 +40,6 @@ public:
     float viewWidth() const override;
     SelectionList& selections() override { return MapSimulationManager::selections; }
 
-    void handleShortcuts();
     void dispatchMouse();
 
     // Drops the map, its selections and the property panel's list, and

@@ -70,6 +70,11 @@ void MapSimulationManager::handlePointer()
     if (!inputSuspended) processPointer();
 }
 
+void MapSimulationManager::handleKeys()
+{
+    if (!inputSuspended) processKeys();
+}
+
 void MapSimulationManager::startUp()
 {
     AppState* app = AppState::current();

@@ -44,10 +44,12 @@ public:
     void keyboardHook(unsigned char) override {}
     void handleInput() override;
     void handlePointer() override;
+    void handleKeys() override;
 
     virtual void LoadSim();
     virtual void processInput() = 0;
     virtual void processPointer() = 0;
+    virtual void processKeys() = 0;
     // Hooks of the game framework the simulation comes from.
     virtual bool gameModeHook() { return true; }
     virtual int32_t chooseTeam() { return 0; }

@@ -40,6 +40,8 @@ public:
     virtual void handleInput() = 0;
     // A later pass of the same tick, for a pointer step of its own.
     virtual void handlePointer() = 0;
+    // A pass of the keys alone, for a key event of its own.
+    virtual void handleKeys() = 0;
     // Moves the parallax objects after the camera moved.
     virtual void updateParallax();
 
