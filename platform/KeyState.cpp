@@ -4,6 +4,7 @@
 
 #include <GL/glx.h>
 
+#include <optional>
 #include <set>
 
 namespace platform {
@@ -19,11 +20,11 @@ std::unique_ptr<KeyStateSource>& currentSource()
     return source;
 }
 
-// The presses noted since the last picture.
-std::set<int>& notedPresses()
+// The keys of the event answered from, if any.
+std::optional<std::set<int>>& eventKeys()
 {
-    static std::set<int> noted;
-    return noted;
+    static std::optional<std::set<int>> keys;
+    return keys;
 }
 
 KeyStateSource& source()
@@ -37,7 +38,8 @@ KeyStateSource& source()
 
 int16_t getKeyState(int virtualKey)
 {
-    const bool down = notedPresses().count(virtualKey) != 0 || source().isDown(virtualKey);
+    const auto& event = eventKeys();
+    const bool down = event ? event->count(virtualKey) != 0 : source().isDown(virtualKey);
     return down ? static_cast<int16_t>(0x8000) : int16_t{0};
 }
 
@@ -48,18 +50,18 @@ bool isKeyDown(int virtualKey)
 
 void refreshKeyState()
 {
-    forgetPresses();
+    answerFromPicture();
     source().refresh();
 }
 
-void notePress(int virtualKey)
+void answerFromEvent(const std::vector<int>& virtualKeys)
 {
-    notedPresses().insert(virtualKey);
+    eventKeys().emplace(virtualKeys.begin(), virtualKeys.end());
 }
 
-void forgetPresses()
+void answerFromPicture()
 {
-    notedPresses().clear();
+    eventKeys().reset();
 }
 
 void followKeyboardOfCurrentWindow()
@@ -70,7 +72,7 @@ void followKeyboardOfCurrentWindow()
 
 void setKeyStateSource(std::unique_ptr<KeyStateSource> source)
 {
-    forgetPresses();
+    answerFromPicture();
     currentSource() = std::move(source);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -27,11 +28,11 @@ bool isKeyDown(int virtualKey);
 // next one, so that a key cannot change in the middle of the work of a tick.
 void refreshKeyState();
 
-// A press an input event told of. A key pressed and let go between two
-// pictures is in neither: noted, it counts as down, beside the keys the
-// picture holds, until the notes are forgotten or the next picture is taken.
-void notePress(int virtualKey);
-void forgetPresses();
+// A key pressed and let go between two pictures is in neither; the input
+// event that told of it is. Until answerFromPicture or the next refresh,
+// every query answers from the keys that event told were down, alone.
+void answerFromEvent(const std::vector<int>& virtualKeys);
+void answerFromPicture();
 
 // The keys become those of the window whose OpenGL context is current: only
 // while it would get the keys typed is any key down. Until this is called no

@@ -9,6 +9,7 @@
 #include "libs/zorir/EditField.h"
 #include "libs/zorir/WindowManager.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/support/MapText.h"
 
 #include <GL/freeglut.h>
 
@@ -211,6 +212,20 @@ INSTANTIATE_TEST_SUITE_P(
         TappedKey{"ArrowRight", [](Shortcuts& t) { t.typedSpecial(GLUT_KEY_RIGHT); },
                   [](Shortcuts& t, size_t, const Vec2&) { EXPECT_FLOAT_EQ(t.box().center.x, 1.0f); }}),
     [](const ::testing::TestParamInfo<TappedKey>& info) { return std::string(info.param.name); });
+
+// A pointer move, Delete tapped, then Ctrl+S still held at the tick: the
+// save comes after the Delete, as typed, and holds no box.
+TEST_F(Shortcuts, AHeldKeyActsAfterTheKeysTypedBeforeIt)
+{
+    selectBox();
+    app->pendingInput.push_back({InputEvent::Kind::Motion, 0, 0, 610, 460, 0, 0});
+    typed(kAsciiDelete);
+    typed(kCtrlS, GLUT_ACTIVE_CTRL);
+    hold(vk::kControl);
+    hold('S');
+    EXPECT_EQ(savesDuring([&] { step(); }), 1u);
+    EXPECT_EQ(quillow::test::countOf(quillow::test::fileText(tree.mapPath("shortcuts.xml")), "<Aabb>"), 0u);
+}
 
 // With a name field of the Save As dialog focused, letters, Delete and
 // the grid keys are the name; Ctrl+S still saves.

@@ -179,4 +179,24 @@ TEST(KeyState, SourceCanBeReplacedForTests)
     EXPECT_FALSE(platform::isKeyDown('Q'));
 }
 
+// The keys of an event, a Delete already let go with Ctrl, are answered
+// alone: the held Q of the picture is not, until the picture is answered
+// from again or taken anew.
+TEST(KeyState, AnEventsKeysAreAnsweredAloneUntilThePictureIsAgain)
+{
+    platform::setKeyStateSource(std::make_unique<FakeKeys>(std::set<int>{'Q'}));
+    platform::answerFromEvent({platform::vk::kControl, platform::vk::kDelete});
+    EXPECT_TRUE(platform::isKeyDown(platform::vk::kDelete));
+    EXPECT_TRUE(platform::isKeyDown(platform::vk::kControl));
+    EXPECT_FALSE(platform::isKeyDown('Q'));
+    platform::answerFromPicture();
+    EXPECT_FALSE(platform::isKeyDown(platform::vk::kDelete));
+    EXPECT_TRUE(platform::isKeyDown('Q'));
+    platform::answerFromEvent({platform::vk::kDelete});
+    platform::refreshKeyState();
+    EXPECT_FALSE(platform::isKeyDown(platform::vk::kDelete));
+    EXPECT_TRUE(platform::isKeyDown('Q'));
+    platform::setKeyStateSource(nullptr);
+}
+
 }  // namespace

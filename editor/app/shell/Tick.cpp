@@ -11,17 +11,21 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
-// The input passes of one tick, one per pointer step. The keys are polled
-// in the first pass that reaches the simulation only: they tell of no
-// steps, and a key held twice as long must not act twice as often. A key
-// event whose press the poll missed has a pass of its own.
+// The input passes of one tick, one per pointer step. The keys the poll
+// shows held are read in one pass a tick only: they tell of no steps, and a
+// key held twice as long must not act twice as often. That is the first
+// pass after the events of those keys this tick, so that a key acts after
+// what came before it; a key event whose press the poll missed has a pass
+// of its own.
 class InputPasses {
 public:
-    explicit InputPasses(AppState& app) : app_(app) {}
+    InputPasses(AppState& app, int heldKeyEvents) : app_(app), heldKeyEventsAhead_(heldKeyEvents) {}
 
     void run(const PointerState& step)
     {
@@ -33,10 +37,12 @@ public:
         // click on the map can come between two ticks.
         if (app_.leftDown && !app_.prevLeftDown && !overMenu()) app_.leftPressOnMap = 1;
         if (reachesSimulation()) {
-            if (keysPolled_) app_.simulation->handlePointer();
-            else app_.simulation->handleInput();
-            keysPolled_ = true;
+            const bool readKeys = !keysPolled_ && heldKeyEventsAhead_ == 0;
+            if (readKeys) app_.simulation->handleInput();
+            else app_.simulation->handlePointer();
+            keysPolled_ = keysPolled_ || readKeys;
         }
+        heldKeysAwaitAPass_ = false;
         app_.prevLeftDown = app_.leftDown;
         app_.prevRightDown = app_.rightDown;
         app_.prevMouseX = app_.mouseX;
@@ -52,22 +58,29 @@ public:
     }
 
     // The rest; a tick without pointer input still passes once, with the
-    // pointer and the buttons as they were, so a held button drags on.
+    // pointer and the buttons as they were, so a held button drags on; so
+    // does one whose held keys came after its last pointer step.
     void runRest()
     {
         PointerState step;
         while (app_.pointer.take(step)) run(step);
-        if (count_ == 0) run({app_.mouseX, app_.mouseY, app_.leftDown != 0, app_.rightDown != 0});
+        if (count_ == 0 || heldKeysAwaitAPass_) run({app_.mouseX, app_.mouseY, app_.leftDown != 0, app_.rightDown != 0});
     }
 
-    // A key pressed and let go since the poll: it is in no picture, so its
-    // event's keys count as down for a pass of their own, where it came.
+    // An event of a key the poll shows held has been handed on.
+    void heldKeyHandedOn()
+    {
+        if (--heldKeyEventsAhead_ == 0) heldKeysAwaitAPass_ = true;
+    }
+
+    // A key pressed and let go since the poll: it is in no picture, so the
+    // keys its event told of are read in a pass of their own, where it came.
     void runKeys(const std::vector<int>& keys)
     {
         if (!reachesSimulation()) return;
-        for (int key : keys) platform::notePress(key);
+        platform::answerFromEvent(keys);
         app_.simulation->handleKeys();
-        platform::forgetPresses();
+        platform::answerFromPicture();
     }
 
 private:
@@ -76,6 +89,8 @@ private:
     bool reachesSimulation() const { return app_.simulationOn && !overMenu() && app_.pointerInWindow; }
 
     AppState& app_;
+    int heldKeyEventsAhead_;
+    bool heldKeysAwaitAPass_ = false;
     bool keysPolled_ = false;
     int count_ = 0;
 };
@@ -114,11 +129,11 @@ bool isShortcutKey(const AppState& app, const InputEvent& event)
 }
 
 // A key the poll shows held is read with the poll, however many times the
-// key repeats.
-bool missedByThePoll(const InputEvent& event)
+// key repeats; one pressed and let go since is not.
+bool isHeldKeyEvent(const InputEvent& event)
 {
     const int key = keyOf(event);
-    return key != 0 && !platform::isKeyDown(key);
+    return key != 0 && platform::isKeyDown(key);
 }
 
 void record(AppState& app, const InputEvent& event)
@@ -161,13 +176,15 @@ void tick(AppState& app, uint32_t now)
         app.lastTickTime = now;
     }
     app.leftPressOnMap = 0;
-    InputPasses passes(app);
-    for (const InputEvent& event : std::exchange(app.pendingInput, {})) {
+    const std::vector<InputEvent> input = std::exchange(app.pendingInput, {});
+    InputPasses passes(app, static_cast<int>(std::count_if(input.begin(), input.end(), isHeldKeyEvent)));
+    for (const InputEvent& event : input) {
         record(app, event);
         passes.runClosed();
         const bool shortcut = isShortcutKey(app, event);
         handOn(app, event);
-        if (shortcut && missedByThePoll(event)) passes.runKeys(keysOf(event));
+        if (isHeldKeyEvent(event)) passes.heldKeyHandedOn();
+        else if (shortcut && keyOf(event) != 0) passes.runKeys(keysOf(event));
     }
     passes.runRest();
     if (app.simulationOn) advanceSimulation(app);

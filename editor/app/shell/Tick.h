@@ -7,9 +7,10 @@ class AppState;
 // One update step at time now (elapsed ms): one picture of the keys, the
 // simulation clock, then the input that came since the last tick in its
 // order: each event to the menus, and an input pass for each pointer step
-// (the first one with the keys) while the pointer is on the map, and a
+// while the pointer is on the map (the first after the events of the keys
+// the picture holds also reads the keys), and a
 // pass of the keys alone for a key event whose press the picture missed
-// (pressed and let go since), its keys counting as down there only; then
+// (pressed and let go since), with only the keys it told of down; then
 // the simulation's update, the parallax layers when the camera moved and
 // the menus' poll. A key typed into a text field is no shortcut.
 void tick(AppState& app, uint32_t now);
