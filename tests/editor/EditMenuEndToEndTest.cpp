@@ -40,10 +40,10 @@ protected:
         return xs;
     }
 
-    // The gesture, made again while the saved map does not hold count boxes.
-    void untilSavedBoxes(size_t count, const std::function<void()>& gesture)
+    // The gesture, then a save that holds count boxes.
+    void savedBoxesAfter(size_t count, const std::function<void()>& gesture)
     {
-        EXPECT_TRUE(user.repeatUntilSaved(gesture, [&] { return savedBoxes().size() == count; }));
+        EXPECT_TRUE(user.saveAfter(gesture, [&] { return savedBoxes().size() == count; }));
     }
 
     EditorSession editor;
@@ -55,7 +55,7 @@ protected:
 TEST_F(EditMenuEndToEnd, CopyFromTheMenuPastesWithCtrlV)
 {
     edit(kCopyEntry);
-    untilSavedBoxes(2, [&] { user.holdKeys("ctrl+v"); });
+    savedBoxesAfter(2, [&] { user.holdKeys("ctrl+v"); });
     EXPECT_EQ(savedBoxes(), (std::vector<float>{kBox.x, 0.0f}));
     const std::string saved = fileText(editor.mapPath(kMapName));
     const std::vector<Position> places = positionsOf(saved, "Aabb");
@@ -69,7 +69,7 @@ TEST_F(EditMenuEndToEnd, CopyFromTheMenuPastesWithCtrlV)
 
 TEST_F(EditMenuEndToEnd, CtrlCCopiesForThePasteOfTheMenu)
 {
-    untilSavedBoxes(2, [&] {
+    savedBoxesAfter(2, [&] {
         user.holdKeys("ctrl+c");
         edit(kPasteEntry);
     });
@@ -81,7 +81,7 @@ TEST_F(EditMenuEndToEnd, CutTwiceStillPastesTheBox)
 {
     edit(kCutEntry);
     edit(kCutEntry);
-    untilSavedBoxes(1, [&] { user.holdKeys("ctrl+v"); });
+    savedBoxesAfter(1, [&] { user.holdKeys("ctrl+v"); });
     EXPECT_EQ(savedBoxes(), (std::vector<float>{0.0f}));
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -110,21 +109,16 @@ void PrintTo(const DropDown& menu, std::ostream* out)
 class TopBar : public FileMenuEndToEnd, public ::testing::WithParamInterface<DropDown> {};
 
 // A click on the map closes the menu: Ctrl+S then works with the pointer
-// where the menu's entry was, as it never does over a shown menu. A click
-// that no tick saw closes nothing, so it is made again, a few times at most;
-// nothing but a click on the map closes the menu here.
+// where the menu's entry was, as it never does over a shown menu; nothing
+// but the click on the map closes the menu here.
 TEST_P(TopBar, OpensItsMenuAndAClickOnTheMapClosesIt)
 {
     startOn({});
     const size_t before = editor.lineCount();
     editor.click(GetParam().button.at.x, GetParam().button.at.y);
     ASSERT_TRUE(editor.waitForLine(GetParam().button.shown, before));
-    bool saved = false;
-    for (int attempt = 0; attempt < 5 && !saved; ++attempt) {
-        user.clickMap(kFreeMapPoint);
-        saved = user.saveWithCtrlS(GetParam().entry, std::chrono::seconds(3));
-    }
-    EXPECT_TRUE(saved);
+    user.clickMap(kFreeMapPoint);
+    EXPECT_TRUE(user.saveWithCtrlS(GetParam().entry));
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, TopBar,

@@ -33,10 +33,10 @@ protected:
     std::string savedText() const { return fileText(editor.mapPath(kMapName)); }
     std::vector<Position> savedBoxes() const { return positionsOf(savedText(), "Aabb"); }
 
-    // Makes the gesture and saves until the saved boxes pass the check.
-    bool untilSaved(const std::function<void()>& gesture, const std::function<bool(const std::vector<Position>&)>& seen)
+    // Makes the gesture and saves; true when the saved boxes pass the check.
+    bool savedAfter(const std::function<void()>& gesture, const std::function<bool(const std::vector<Position>&)>& seen)
     {
-        return user.repeatUntilSaved(gesture, [&] { return seen(savedBoxes()); });
+        return user.saveAfter(gesture, [&] { return seen(savedBoxes()); });
     }
 
     EditorSession editor;
@@ -62,7 +62,7 @@ TEST_F(KeyboardEndToEnd, KeysTypedIntoAnotherWindowAreNotTheEditors)
         user.holdKeys("ctrl+c");
         user.holdKeys("ctrl+v");
     };
-    ASSERT_TRUE(untilSaved(copyAndPaste, [](const auto& boxes) { return boxes.size() == 2; }));
+    ASSERT_TRUE(savedAfter(copyAndPaste, [](const auto& boxes) { return boxes.size() == 2; }));
     for (const Position& at : savedBoxes()) {
         EXPECT_EQ(at.x, kBox.x);
         EXPECT_EQ(at.y, kBox.y);
@@ -73,14 +73,14 @@ TEST_F(KeyboardEndToEnd, KeysTypedIntoAnotherWindowAreNotTheEditors)
     const auto rightOfTheBox = [](const std::vector<Position>& boxes) {
         return std::count_if(boxes.begin(), boxes.end(), [](const Position& at) { return at.x > kBox.x; });
     };
-    ASSERT_TRUE(untilSaved(
+    ASSERT_TRUE(savedAfter(
         [&] {
             user.holdKeys("d");
             copyAndPaste();
         },
         [&](const auto& boxes) { return rightOfTheBox(boxes) > 0; }));
     const std::vector<Position> pasted = savedBoxes();
-    ASSERT_TRUE(untilSaved([&] { user.holdKeys("Delete"); },
+    ASSERT_TRUE(savedAfter([&] { user.holdKeys("Delete"); },
                            [&](const auto& boxes) { return boxes.size() == pasted.size() - 1; }));
     EXPECT_EQ(rightOfTheBox(savedBoxes()), rightOfTheBox(pasted));
 }

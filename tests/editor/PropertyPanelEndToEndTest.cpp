@@ -57,8 +57,8 @@ TEST_F(PropertyPanelEndToEnd, SetsLayerParallaxAndLock)
 
     ASSERT_TRUE(user.selectAt(centreOf(kOther)));
     ASSERT_TRUE(user.addToSelectionAt(centreOf(kEdited)));
-    ASSERT_TRUE(user.repeatUntilSaved([&] { user.holdKeys("Delete"); },
-                                      [&] { return countOf(savedText(), "<Aabb>") < 2; }));
+    ASSERT_TRUE(user.saveAfter([&] { user.holdKeys("Delete"); },
+                               [&] { return countOf(savedText(), "<Aabb>") < 2; }));
 
     const std::string saved = savedText();
     const std::vector<Position> boxes = positionsOf(saved, "Aabb");

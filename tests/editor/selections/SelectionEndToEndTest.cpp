@@ -128,8 +128,8 @@ TEST_F(SelectionEndToEnd, RubberBandThenDelete)
     const Pixel from = pixelOf(-800, -200);
     const Pixel to = pixelOf(-100, -600);
     drag(from, {{from.x + 50, from.y + 40}, {to.x - 60, to.y - 30}, to});
-    ASSERT_TRUE(user.repeatUntilSaved([&] { user.holdKeys("Delete"); },
-                                      [&] { auto map = savedMap(); return map && map->objects.size() == 1; }));
+    ASSERT_TRUE(user.saveAfter([&] { user.holdKeys("Delete"); },
+                               [&] { auto map = savedMap(); return map && map->objects.size() == 1; }));
 
     auto map = savedMap();
     ASSERT_TRUE(map);
@@ -149,9 +149,9 @@ TEST_F(SelectionEndToEnd, AQuickClickSelects)
     editor.click(centre.x, centre.y);
     user.settle();
     // One click only, so that a click that happened to span two ticks
-    // cannot stand in for a quick one; only the Delete is made again.
-    ASSERT_TRUE(user.repeatUntilSaved([&] { user.holdKeys("Delete"); },
-                                      [&] { auto map = savedMap(); return map && map->objects.size() == 1; }));
+    // cannot stand in for a quick one.
+    ASSERT_TRUE(user.saveAfter([&] { user.holdKeys("Delete"); },
+                               [&] { auto map = savedMap(); return map && map->objects.size() == 1; }));
 
     auto map = savedMap();
     ASSERT_TRUE(map);
@@ -274,7 +274,7 @@ TEST_F(SelectionEndToEnd, MirroredParallaxCopyIsCarriedFromItsOwnPlace)
     };
     auto pan = [&](const char* key) {
         const float from = sourceAt;
-        ASSERT_TRUE(user.repeatUntilSaved([&] { user.holdKeys(key); }, [&] {
+        ASSERT_TRUE(user.saveAfter([&] { user.holdKeys(key); }, [&] {
             auto map = savedMap();
             return map && !map->objects.empty() && map->objects.front()->center.x != from;
         }));
@@ -325,7 +325,7 @@ TEST_F(SelectionEndToEnd, BoxWithADraggedCornerIsCarriedFromWhereItWasLeft)
     EXPECT_NEAR(edited.originalCenter().x, left.x, kSavedRounding);
     EXPECT_NEAR(edited.originalCenter().y, left.y, kSavedRounding);
 
-    ASSERT_TRUE(user.repeatUntilSaved([&] { user.holdKeys("d"); }, [&] {
+    ASSERT_TRUE(user.saveAfter([&] { user.holdKeys("d"); }, [&] {
         auto map = savedMap();
         return map && map->objects.size() == 2 && map->objects.back()->center.x != 384.0f;
     }));

@@ -9,7 +9,6 @@ namespace quillow::test {
 namespace {
 
 constexpr auto kKeyHold = std::chrono::milliseconds(300);
-constexpr int kGestureAttempts = 5;
 // How long a starved editor may take to draw what a gesture changed.
 constexpr auto kPictureTimeout = std::chrono::seconds(20);
 
@@ -199,14 +198,10 @@ void EditorUser::holdKeys(const std::string& keys)
     settle();
 }
 
-bool EditorUser::repeatUntilSaved(const std::function<void()>& gesture, const std::function<bool()>& seen)
+bool EditorUser::saveAfter(const std::function<void()>& gesture, const std::function<bool()>& seen)
 {
-    for (int attempt = 0; attempt < kGestureAttempts; ++attempt) {
-        gesture();
-        if (!saveWithCtrlS()) return false;
-        if (seen()) return true;
-    }
-    return false;
+    gesture();
+    return saveWithCtrlS() && seen();
 }
 
 bool EditorUser::saveWithCtrlS(const Pixel& at, std::chrono::milliseconds timeout)
@@ -223,19 +218,14 @@ bool EditorUser::saveWithCtrlS(const Pixel& at, std::chrono::milliseconds timeou
 
 bool EditorUser::selectAt(const Pixel& at)
 {
-    for (int attempt = 0; attempt < kGestureAttempts; ++attempt) {
-        clickMap(at);
-        if (clickSeenWithSelection(at)) return true;
-    }
-    return false;
+    clickMap(at);
+    return clickSeenWithSelection(at);
 }
 
 bool EditorUser::addToSelectionAt(const Pixel& at)
 {
     editor_.keyDown("shift");
-    bool seen = false;
-    // One seen click only: a second would take the added object out again.
-    for (int attempt = 0; attempt < kGestureAttempts && !seen; ++attempt) seen = clickSeenWithSelection(at);
+    const bool seen = clickSeenWithSelection(at);
     editor_.keyUp("shift");
     settle();
     return seen;
@@ -245,7 +235,7 @@ bool EditorUser::clickSeenWithSelection(const Pixel& at)
 {
     const size_t before = editor_.lineCount();
     clickMap(at);
-    return editor_.waitForLine("base mr", before, std::chrono::seconds(3));
+    return editor_.waitForLine("base mr", before);
 }
 
 }  // namespace quillow::test

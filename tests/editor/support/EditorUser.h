@@ -2,10 +2,11 @@
 
 // The gestures a user makes at the editor, shared by the end-to-end tests:
 // menus chosen from the top bar, names typed into dialogs, clicks and keys
-// on the map. Each gesture leaves the editor a few ticks to see it, because
-// the editor polls the held keys once per 16 ms tick and the machine may be
-// loaded; before acting on what a gesture opens or chooses (a menu, a list,
-// a tool's panel) they wait until the editor prints or draws it.
+// on the map. The editor takes every click and key in the order made, even
+// one made and let go between two of its ticks; held keys it polls once a
+// tick, so a hold lasts a few ticks. Before acting on what a gesture opens
+// or chooses (a menu, a list, a tool's panel) they wait until the editor
+// prints or draws it.
 //
 //   EditorSession editor;
 //   EditorUser user(editor);
@@ -122,26 +123,24 @@ public:
               const std::string& afterPress = "");
     // Keys held down for a few ticks with the pointer on a free part of the map.
     void holdKeys(const std::string& keys);
-    // The editor reads the keys once a tick, and a hold that falls between
-    // two ticks of a starved editor is never seen (nor is it by a user).
-    // For gestures that change nothing when unseen: makes the gesture and
-    // saves with Ctrl+S until seen() finds its effect, a few times at most.
-    bool repeatUntilSaved(const std::function<void()>& gesture, const std::function<bool()>& seen);
+    // Makes the gesture once and saves with Ctrl+S, which the editor takes
+    // after it; true when the editor saved and seen() finds the gesture's
+    // effect in what it saved.
+    bool saveAfter(const std::function<void()>& gesture, const std::function<bool()>& seen);
     // Ctrl+S with the pointer at a point of the map; true when the editor
     // printed within the time that it saved.
     bool saveWithCtrlS(const Pixel& at = kFreeMapPoint, std::chrono::milliseconds timeout = std::chrono::seconds(20));
-    // Clicks the object at the point until its selection shows: a release
-    // while something is selected prints a line, so the click after the one
-    // that picked it tells. False when it never showed.
+    // Clicks the object at the point, which picks it, and clicks it again:
+    // a release while something is selected prints a line, so the second
+    // click tells that the first picked it. False when it did not.
     bool selectAt(const Pixel& at);
     // Shift-clicks the point, which adds the object there to the selection
-    // when it may be picked, until the editor shows it saw the click. Needs
-    // something selected already, as the line that tells needs it. False
-    // when no click was seen.
+    // when it may be picked; true once the editor shows it saw the click.
+    // Needs something selected already, as the line that tells needs it.
     bool addToSelectionAt(const Pixel& at);
 
 private:
-    // A click on the map; true when its release printed the line of a
+    // A click on the map; true once its release printed the line of a
     // release while something is selected.
     bool clickSeenWithSelection(const Pixel& at);
     // Chooses the File menu's entry, types the name into the dialog it
