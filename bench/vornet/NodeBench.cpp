@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/vornet/AcceptingEndpoint.h"
 #include "vornet/src/vornet_clock.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_control.h"
@@ -50,49 +51,27 @@ struct Counter {
     }
 };
 
-class Endpoint : public VNet_Control {
+class Endpoint : public AcceptingEndpoint<Counter> {
 public:
     unsigned classId = VNet_registerClass("Counter", 0);
-    unsigned connected = 0;
-    bool levelReached = false;
-    // By network id.
-    std::vector<std::unique_ptr<Counter>> proxies;
-    size_t proxyCount = 0;
 
-    void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream*) override
+    void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream* reply) override
     {
+        AcceptingEndpoint::onConnectResult(id, result, reply);
         if (result != eVNet_ConnectAccepted) return;
-        connected = id;
         // Room for every change of a step in one packet.
         VNet_requestDownstreamLimit(id, 60, 1024);
         VNet_requestVornMode(id, 1);
     }
-    bool onConnectionRequest(unsigned int, VNet_BitStream*, VNet_BitStream*) override { return true; }
-    void onConnectionEstablished(unsigned int) override {}
-    void onConnectionClosed(unsigned int, unsigned int, VNet_BitStream*) override { connected = 0; }
-    bool onVornLevelRequest(unsigned int, unsigned char, VNet_BitStream*) override { return true; }
-    void onVornLevelResult(unsigned int, unsigned char, unsigned char, VNet_BitStream*) override
-    {
-        levelReached = true;
-    }
-    void onDynamicNodeRequest(unsigned int, unsigned int classId_, VNet_BitStream*, eVNet_NodeRole,
-                              unsigned int networkId) override
-    {
-        if (networkId >= proxies.size()) proxies.resize(networkId + 1);
-        proxies[networkId] = std::make_unique<Counter>();
-        proxies[networkId]->node.registerRequestedNode(classId_, this);
-        ++proxyCount;
-    }
-    void onTagNodeRequest(unsigned int, unsigned int, VNet_BitStream*, eVNet_NodeRole, unsigned int) override {}
-    void onApplicationData(unsigned int, VNet_BitStream*) override {}
-    bool onDiscoverRequest(const VNet_Address&, VNet_BitStream*, VNet_BitStream*) override { return false; }
-    void onDiscoverAnswer(const VNet_Address&, VNet_BitStream*) override {}
 
     void step()
     {
         VNet_processInput(eVNet_NoBlock);
         VNet_processOutput();
     }
+
+protected:
+    std::unique_ptr<Counter> makeProxy() override { return std::make_unique<Counter>(); }
 };
 
 struct World {
@@ -124,7 +103,7 @@ struct World {
         for (int step = 0; step < 20000 && !ready; ++step) {
             stepAll();
             ready = true;
-            for (auto& client : clients) ready = ready && client->proxyCount == size_t(nodes);
+            for (auto& client : clients) ready = ready && client->proxies.size() == size_t(nodes);
         }
     }
     ~World()
@@ -152,7 +131,7 @@ struct World {
     {
         for (const auto& client : clients) {
             for (const auto& counter : counters) {
-                if (client->proxies[counter->node.getNetworkID()]->value != counter->value) return false;
+                if (client->proxies.at(counter->node.getNetworkID())->value != counter->value) return false;
             }
         }
         return true;
