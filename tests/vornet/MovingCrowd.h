@@ -81,7 +81,7 @@ struct Mover : VNet_MoveUpdateListener<float> {
         static_cast<VNet_RSetupMovement<float>*>(movement->getSetup())->setConstantErrorThreshold(kThreshold);
         node.addReplicator(movement, true);
         if (numbers)
-            node.addReplicator(new VNet_Replicate_Numeric<int, 1>(&number, 32, 0x01, VNET_RULE_AUTHORITY_TO_PROXY,
+            node.addReplicator(new VNet_Replicate_Numeric<int*, 1>(&number, 32, 0x01, VNET_RULE_AUTHORITY_TO_PROXY,
                                                                   0, -1, -1),
                                true);
         node.endReplicationSetup();
@@ -185,6 +185,7 @@ public:
         m_server.VNet_simulateLag(0, m_link.lagMs);
         for (auto& client : m_clients) client->VNet_simulateLag(0, m_link.lagMs);
         m_nextEventAt = now();
+        m_started = true;
         restartArrivals();
         return true;
     }
@@ -339,7 +340,7 @@ private:
     // motion started.
     void sendEvents(bool moving)
     {
-        if (!m_still || !moving || now() < m_nextEventAt) return;
+        if (!m_still || !m_started || !moving || now() < m_nextEventAt) return;
         m_nextEventAt += m_link.eventEveryMs;
         auto* stream = new VNet_BitStream(4);
         stream->addInt(now(), 32);
@@ -436,6 +437,7 @@ private:
     std::vector<std::unique_ptr<Endpoint>> m_clients;
     std::vector<std::unique_ptr<Mover>> m_objects;
     std::unique_ptr<Mover> m_still;
+    bool m_started = false;
     uint32_t m_nextEventAt = 0;
     uint32_t m_numbersBehind = 0;
     std::vector<uint32_t> m_secondStarts;

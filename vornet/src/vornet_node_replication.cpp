@@ -1,6 +1,8 @@
 // A node's replicators: their set-up, change tests, the replicator section
 // of a packet, the marking of lost data, and the priorities by which
 // dependencies are announced first.
+#include <algorithm>
+
 #include "vornet/vornet.h"
 #include "vornet/vornet_replicator.h"
 #include "vornet/vornet_replicator_bool.h"
@@ -612,7 +614,11 @@ uint32_t VNet_Node_Private::priority(const NodeConnState* state, uint32_t now, b
     if ((flags & NodeMustSync) && !(state->flags & StateSynced)) return (now - state->lastUpdateTime) * 1000u;
     if (!(state->flags & (StateDirty | StateRoleDue)) && !hasEventFor(state) && !(flags & (NodeHasAdvanced | NodeTimed)))
         return withoutBase ? 0 : state->accumulatedPriority;
-    const uint32_t elapsed = now - state->lastUpdateTime;
+    // The node's wait, or that of its oldest event sped up: an event rises
+    // over nodes whose values have waited many times as long, so that on a
+    // link full of values events go at about the pace they are given, not
+    // once per round of every node.
+    const uint32_t elapsed = std::max(now - state->lastUpdateTime, oldestEventWait(state, now) * kEventUrgency);
     const uint32_t base = withoutBase ? 0 : state->accumulatedPriority * elapsed;
     // A relevance below 0 is kept as the application gave it, but rates
     // like 0: a negative product has no unsigned value.
