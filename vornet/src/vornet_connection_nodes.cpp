@@ -257,7 +257,7 @@ uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* 
     forEachNodeOf(*m_control, this, [&](VNet_Node_Private* node) {
         NodeConnState* state = node->linkedState(m_id);
         if (!state) return;
-        const uint32_t priority = node->priority(state, now, false);
+        const uint32_t priority = node->priority(state, now, false, packetBudget() * 8);
         state->flags &= ~StateHandled;
         bool candidate = priority != 0 && !(state->flags & StateDeleteWritten);
         bool deleting = false;

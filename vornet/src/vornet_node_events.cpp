@@ -380,15 +380,19 @@ bool VNet_Node_Private::buildFresh(NodeEvent* event, uint32_t connectionId)
     return holdsSlot && event->fresh->build(connectionId, *event->stream);
 }
 
-uint32_t VNet_Node_Private::oldestEventWait(const NodeConnState* state, uint32_t now) const
+uint32_t VNet_Node_Private::eventWait(const NodeConnState* state, uint32_t now, unsigned budgetBits) const
 {
     // Resent events lead the queue; those a replicator makes as they are
     // written are its values and wait as values do.
     for (auto* n = state->outgoing.first(); n; n = n->next) {
-        const uint32_t id = n->payload->eventId;
-        if (!outgoingEvents || outgoingEvents->getState(id) != IdHandler<NodeEvent*>::Used) continue;
-        const NodeEvent* event = outgoingEvents->get(id);
-        if (!event->fresh) return now - event->givenAt;
+        const NodeEventRef* ref = n->payload;
+        if (!outgoingEvents || outgoingEvents->getState(ref->eventId) != IdHandler<NodeEvent*>::Used) continue;
+        const NodeEvent* event = outgoingEvents->get(ref->eventId);
+        if (event->fresh) continue;
+        const unsigned item = eventItemBits(event->kind, ref->mode, indexWidth(replicators_size),
+                                            event->stream ? event->stream->getBitCount() : 0);
+        const uint32_t speed = std::clamp(budgetBits / std::max(item, 1u), 1u, kEventUrgency);
+        return (now - event->givenAt) * speed;
     }
     return 0;
 }

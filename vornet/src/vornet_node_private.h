@@ -194,7 +194,10 @@ struct ForeignReplicator {
 constexpr unsigned kClosingBits = 64;
 
 // How many times faster than a node's values its oldest waiting event
-// raises its update priority.
+// raises its update priority, at most: small events, a small share of the
+// link, go at about the pace they are given, not once per round of every
+// node with values; an event as large as a packet takes its turn as the
+// values of any node do.
 constexpr uint32_t kEventUrgency = 16;
 
 // The widest node id a node section carries: its 4-bit width field counts
@@ -396,7 +399,9 @@ public:
     void recomputeAllPriorities();
     // Whether every node this one depends on is known on the connection.
     bool dependenciesKnown(uint32_t connectionId) const;
-    uint32_t priority(const NodeConnState* state, uint32_t now, bool withoutBase) const;
+    // With the budget of the connection's packets, a waiting event raises
+    // the priority faster (see eventWait).
+    uint32_t priority(const NodeConnState* state, uint32_t now, bool withoutBase, unsigned budgetBits = 0) const;
 
     // ---- vornet_node_events.cpp
     bool sendEvent(int32_t mode, uint8_t roleMask, VNet_BitStream* stream);
@@ -406,8 +411,9 @@ public:
                             int32_t mode, uint32_t value);
     bool hasEventFor(const NodeConnState* state) const;
     // How long the oldest event queued for the connection has waited since
-    // it was given; 0 when none waits.
-    uint32_t oldestEventWait(const NodeConnState* state, uint32_t now) const;
+    // it was given, sped up by as many times as its item fits the packet
+    // budget (at most kEventUrgency); 0 when none waits.
+    uint32_t eventWait(const NodeConnState* state, uint32_t now, unsigned budgetBits) const;
     // Queues data of the replicator for the connection that the source
     // makes as it is written, unless such an item of that source waits
     // unwritten already. False when the connection takes none (not linked,
