@@ -82,6 +82,7 @@ struct ThinLinkCase {
     unsigned short bytesPerPacket;
     bool numbers;
     uint32_t eventEveryMs;
+    uint32_t churnEveryMs = 0;
 };
 
 void PrintTo(const ThinLinkCase& link, std::ostream* out)
@@ -129,6 +130,7 @@ TEST_P(ThinLinks, EveryObjectAndEventHasItsShareAndNothingGrowsOld)
     link.bytesPerPacket = path.bytesPerPacket;
     link.numbers = path.numbers;
     link.eventEveryMs = path.eventEveryMs;
+    link.churnEveryMs = path.churnEveryMs;
     Crowd crowd(objectsOnThisBuild(path.objects), 1, link, [&](uint32_t ms) { clock.advance(ms); });
     ASSERT_TRUE(crowd.start()) << "the client did not get every object";
     const uint32_t first = crowd.now();
@@ -162,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Links, ThinLinks,
                                            ThinLinkCase{"objects200bytes100numbers", 200, 100, true, 250},
                                            ThinLinkCase{"objects200bytes60events4", 200, 60, false, 250},
                                            ThinLinkCase{"objects200bytes60events10", 200, 60, false, 100},
-                                           ThinLinkCase{"objects100bytes200numbersEvents10", 100, 200, true, 100}),
+                                           ThinLinkCase{"objects100bytes200numbersEvents10", 100, 200, true, 100},
+                                           ThinLinkCase{"objects200bytes60events4Churn", 200, 60, false, 250, 3000}),
                          [](const ::testing::TestParamInfo<ThinLinkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

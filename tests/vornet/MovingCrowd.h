@@ -51,6 +51,9 @@ struct Link {
     // A further object, standing still, sends each client a reliable
     // ordered event this often; 0 for none.
     uint32_t eventEveryMs = 0;
+    // This often a tenth of the objects is deleted and as many new ones
+    // made, while they move; 0 for never.
+    uint32_t churnEveryMs = 0;
 };
 
 // One event of the still object: when it was sent and, once a client took
@@ -104,6 +107,7 @@ struct Mover : VNet_MoveUpdateListener<float> {
     Arrivals* arrivals;
     // Updates received since the arrivals were last restarted.
     uint32_t received = 0;
+    const uint32_t madeAt = Vornet::getTime();
     int number = 0;
     VNet_Node node;
     VNet_Replicate_Movement<float, 2>* movement = nullptr;
@@ -185,6 +189,7 @@ public:
         m_server.VNet_simulateLag(0, m_link.lagMs);
         for (auto& client : m_clients) client->VNet_simulateLag(0, m_link.lagMs);
         m_nextEventAt = now();
+        m_nextChurnAt = now() + m_link.churnEveryMs;
         m_started = true;
         restartArrivals();
         return true;
@@ -195,6 +200,7 @@ public:
     void frame(bool moving)
     {
         if (moving) m_stoppedAt = now();
+        churn(moving);
         for (int i = 0; i < m_objectCount; ++i) give(i, moving);
         sendEvents(moving);
         for (auto& client : m_clients) {
@@ -218,14 +224,15 @@ public:
     // Forgets the ages seen so far.
     void restartArrivals()
     {
+        m_restartedAt = Vornet::getTime();
         for (auto& client : m_clients) {
             client->arrivals = Arrivals{};
             for (auto& proxy : client->proxies) proxy.second->received = 0;
         }
         m_numbersBehind = 0;
     }
-    // The fewest and the most updates a proxy of one moving object
-    // received since the last restart.
+    // The fewest and the most updates a proxy of one moving object made
+    // before the last restart received since then.
     uint32_t fewestUpdates() const
     {
         uint32_t fewest = UINT32_MAX;
@@ -330,9 +337,22 @@ private:
     {
         for (const auto& client : m_clients) {
             for (const auto& object : m_objects) {
+                if (int32_t(object->madeAt - m_restartedAt) > 0) continue;
                 auto it = client->proxies.find(object->node.getNetworkID());
                 if (it != client->proxies.end()) visit(*it->second);
             }
+        }
+    }
+
+    void churn(bool moving)
+    {
+        if (!m_link.churnEveryMs || !m_started || !moving || now() < m_nextChurnAt) return;
+        m_nextChurnAt += m_link.churnEveryMs;
+        for (int n = 0; n < std::max(1, m_objectCount / 10); ++n) {
+            m_churned = (m_churned + 7) % m_objectCount;
+            auto& object = m_objects[size_t(m_churned)];
+            object = std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers);
+            object->node.registerNodeDynamic(m_server.classId, &m_server);
         }
     }
 
@@ -439,6 +459,9 @@ private:
     std::unique_ptr<Mover> m_still;
     bool m_started = false;
     uint32_t m_nextEventAt = 0;
+    uint32_t m_nextChurnAt = 0;
+    int m_churned = 0;
+    uint32_t m_restartedAt = 0;
     uint32_t m_numbersBehind = 0;
     std::vector<uint32_t> m_secondStarts;
     uint64_t m_bytes = 0;
