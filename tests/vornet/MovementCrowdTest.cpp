@@ -83,6 +83,7 @@ struct ThinLinkCase {
     bool numbers;
     uint32_t eventEveryMs;
     uint32_t churnEveryMs = 0;
+    uint32_t lagMs = 50;
 };
 
 void PrintTo(const ThinLinkCase& link, std::ostream* out)
@@ -96,6 +97,11 @@ constexpr uint32_t kWindowMs = 5000;
 constexpr size_t kUpdatesWaiting = 2;
 constexpr float kOldestUpdateMs = 1500;
 constexpr uint32_t kNumbersBehindMs = 2000;
+// Objects move all the time: some update goes in nearly every packet, also
+// while new objects' announcements are on their way; the packets of a round
+// trip may go at its start, where the window of unacknowledged packets
+// allows.
+constexpr uint32_t kGapBeyondRoundTripMs = 250;
 constexpr uint32_t kEventWaitMs = 2000;
 // What lets the longest wait of the last window pass that of the first
 // without a trend: a few frames of a different mix of entries.
@@ -126,7 +132,7 @@ TEST_P(ThinLinks, EveryObjectAndEventHasItsShareAndNothingGrowsOld)
 {
     const ThinLinkCase& path = GetParam();
     Link link;
-    link.lagMs = 50;
+    link.lagMs = path.lagMs;
     link.bytesPerPacket = path.bytesPerPacket;
     link.numbers = path.numbers;
     link.eventEveryMs = path.eventEveryMs;
@@ -148,15 +154,17 @@ TEST_P(ThinLinks, EveryObjectAndEventHasItsShareAndNothingGrowsOld)
 
     EXPECT_LE(crowd.longestQueue(), kUpdatesWaiting) << "items waiting for one object and client";
     EXPECT_LE(lastMoves.oldest, kOldestUpdateMs) << "ms between an update's state and its arrival";
+    EXPECT_LE(lastMoves.longestGap, 2 * path.lagMs + kGapBeyondRoundTripMs) << "ms without an update of any object";
     EXPECT_GE(crowd.fewestUpdates(), 1u) << "an object's proxy got no update in the last " << kThinMeasuredMs << " ms";
     EXPECT_LE(std::max(numbersBehind, crowd.numbersBehind()), kNumbersBehindMs) << "ms a proxy's number trailed";
     EXPECT_LE(longestWait, kEventWaitMs) << "ms an event waited";
     EXPECT_LE(lastWait, firstWait + kWaitDriftMs) << "the longest wait of an event grew from " << firstWait;
     std::printf("%s: oldest update %.0f ms, %u to %u updates per object in %u ms, numbers %u ms behind, events "
-                "waited at most %u ms (%u in the first %u ms, %u in the last), %.1f bytes per packet\n",
+                "waited at most %u ms (%u in the first %u ms, %u in the last), %.1f bytes per packet, at most %u ms without an update\n",
                 path.name, double(lastMoves.oldest), crowd.fewestUpdates(), crowd.mostUpdates(), kThinMeasuredMs,
                 std::max(numbersBehind, crowd.numbersBehind()), longestWait, firstWait, kWindowMs, lastWait,
-                double(crowd.bytesSent() - bytes) / double(std::max<uint64_t>(1, crowd.packetsSent() - packets)));
+                double(crowd.bytesSent() - bytes) / double(std::max<uint64_t>(1, crowd.packetsSent() - packets)),
+                lastMoves.longestGap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ThinLinks,
@@ -165,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Links, ThinLinks,
                                            ThinLinkCase{"objects200bytes60events4", 200, 60, false, 250},
                                            ThinLinkCase{"objects200bytes60events10", 200, 60, false, 100},
                                            ThinLinkCase{"objects100bytes200numbersEvents10", 100, 200, true, 100},
-                                           ThinLinkCase{"objects200bytes60events4Churn", 200, 60, false, 250, 3000}),
+                                           ThinLinkCase{"objects200bytes60events4Churn", 200, 60, false, 250, 3000},
+                                           ThinLinkCase{"objects40bytes60lag300Churn", 40, 60, false, 250, 500, 300}),
                          [](const ::testing::TestParamInfo<ThinLinkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

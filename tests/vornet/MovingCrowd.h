@@ -69,6 +69,9 @@ struct Arrivals {
     uint32_t updates = 0;
     float oldest = 0;
     double totalAge = 0;
+    // The longest time between two updates of any of the client's proxies.
+    uint32_t longestGap = 0;
+    uint32_t lastAt = 0;
 };
 
 // An object's movement replicator, on either side.
@@ -97,6 +100,8 @@ struct Mover : VNet_MoveUpdateListener<float> {
     {
         if (!arrivals) return;
         const float age = float(Vornet::getTime() - *motionStart) - position[0] / kSpeed;
+        if (arrivals->updates) arrivals->longestGap = std::max(arrivals->longestGap, Vornet::getTime() - arrivals->lastAt);
+        arrivals->lastAt = Vornet::getTime();
         ++arrivals->updates;
         ++received;
         arrivals->totalAge += age;
@@ -288,6 +293,7 @@ public:
             all.updates += client->arrivals.updates;
             all.totalAge += client->arrivals.totalAge;
             all.oldest = std::max(all.oldest, client->arrivals.oldest);
+            all.longestGap = std::max(all.longestGap, client->arrivals.longestGap);
         }
         return all;
     }
