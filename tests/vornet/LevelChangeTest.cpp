@@ -38,10 +38,12 @@ constexpr int kChangedPerRound = 4;
 constexpr uint32_t kAskingMs = 12000;
 constexpr uint32_t kShortestAskMs = 300;
 constexpr uint32_t kLongestAskMs = 1800;
-// The longest rest allowed; a run ends as soon as all are right, mostly
-// within 15 s. At 40% loss both ways the windows of a link that the
-// changes congested drain slowly: now and then it takes over 25 s.
-constexpr uint32_t kRestMs = 60000;
+// Within this much of the rest every client is right: however long a run
+// of losses fills a window, the packets behind its oldest go again at the
+// same pace as it, and the last request and its result are not held back
+// for a time-out per packet ahead of them. A run ends as soon as all are
+// right, mostly within 15 s.
+constexpr uint32_t kRestMs = 25000;
 // Every client holds the nodes of the level the server has it at within
 // this much of the rest or of the server's change to that level: each node
 // has its share of the link however many others wait for room, and none is
