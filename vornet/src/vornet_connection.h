@@ -311,6 +311,7 @@ private:
     void numberDeferred(VNet_Packet* packet);
     void checkResend(uint32_t now);
     bool overdue(int n, uint32_t now, uint32_t timeout);
+    void resendOverdue(uint32_t now, uint32_t timeout, int count);
     void resendNumber(int n);
     // A copy of the opening request came while the answer is out.
     void answerCopy(uint32_t now);

@@ -702,9 +702,15 @@ void VNet_Connection::checkResend(uint32_t now)
     // path to learn, and a lossy link would stretch each new attempt.
     if (overdue(m_oldest, now, timeout) && m_state == StateConnected && m_resendBackoff < kMostResendBackoffs)
         ++m_resendBackoff;
+    resendOverdue(now, timeout, behind);
+}
+
+// Sends again the overdue packets among the count numbers from the oldest.
+void VNet_Connection::resendOverdue(uint32_t now, uint32_t timeout, int count)
+{
     const int oldest = m_oldest;
     bool resent = false;
-    for (int i = 0; i < behind; ++i) {
+    for (int i = 0; i < count; ++i) {
         const int n = wrap(oldest + i);
         if (!overdue(n, now, timeout)) continue;
         // An acknowledgement of its request would have the opener stop
