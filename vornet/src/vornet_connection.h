@@ -401,6 +401,11 @@ private:
     // with nothing else of its node: its item and its entry's framing; 0
     // when no event of it waits first.
     unsigned leadingEventBits(const Candidate& candidate) const;
+    // Whether the collected node is still registered and holds the same
+    // state for this connection: writing an entry may end the state (a
+    // class the peer cannot name), and the callbacks it raises may end
+    // others or free their nodes.
+    bool stillLinked(const Candidate& candidate) const;
     // Whether the node's next event item goes behind the values just
     // packed from valuesBit on, or would not go without them either.
     bool eventFitsAfter(const VNet_Node_Private* node, const NodeConnState* state, const VNet_BitStream* stream,
@@ -512,6 +517,8 @@ private:
     // Scratch lists of the node section: update candidates, due deletions.
     ARRAY<Candidate> m_candidates;
     ARRAY<Candidate> m_deletions;
+    // The control's node removals when the lists were collected.
+    uint64_t m_removalsCollected = 0;
     // While a node section is read: whether something has been taken from
     // it that reading it again would take twice (an announcement, an event,
     // a deletion on the acceptor), and whether it is refused whole.
