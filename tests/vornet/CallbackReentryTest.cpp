@@ -1,6 +1,7 @@
 // Callbacks that change their own control: destroy it, open its UDP socket
 // on another port, or release or move its discovery listener, from inside
-// every callback that VNet_processInput and VNet_processOutput raise. The
+// every callback that VNet_processInput, VNet_processOutput and
+// VNet_processReplicators raise. The
 // control's connections run in process and its discovery over real UDP on
 // 127.0.0.1. Under the sanitizers a socket read after it was released, or a
 // control's block used after it was freed, shows as a use after free. After
@@ -39,6 +40,10 @@ enum class Hook {
     // section is written, and as it is read.
     NodeOutPreUpdate,
     NodeInPreUpdate,
+    // The event interceptor of a proxy, as an event arrives.
+    NodeUserEvent,
+    // A replicator's own step in VNet_processReplicators.
+    ReplicatorProcess,
 };
 
 enum class Action { Destroy, Reopen, ReleaseListener, MoveListener };
@@ -83,6 +88,61 @@ private:
     Trigger& m_trigger;
 };
 
+// Takes every event and tells the trigger of the application's own.
+class WatchingEvents : public VNet_NodeEventInterceptor {
+public:
+    explicit WatchingEvents(Trigger& trigger) : m_trigger(trigger) {}
+    bool recUserEvent(VNet_Node*, unsigned, eVNet_NodeRole, VNet_BitStream*, unsigned) override
+    {
+        m_trigger.fire(Hook::NodeUserEvent);
+        return true;
+    }
+    bool recInit(VNet_Node*, unsigned, eVNet_NodeRole) override { return true; }
+    bool recSyncRequest(VNet_Node*, unsigned, eVNet_NodeRole) override { return true; }
+    bool recRemoved(VNet_Node*, unsigned, eVNet_NodeRole) override { return true; }
+    bool recFileIncoming(VNet_Node*, unsigned, eVNet_NodeRole, unsigned, VNet_BitStream*) override { return true; }
+    bool recFileData(VNet_Node*, unsigned, eVNet_NodeRole, unsigned) override { return true; }
+    bool recFileAborted(VNet_Node*, unsigned, eVNet_NodeRole, unsigned) override { return true; }
+    bool recFileComplete(VNet_Node*, unsigned, eVNet_NodeRole, unsigned) override { return true; }
+
+private:
+    Trigger& m_trigger;
+};
+
+// A replicator of the application's whose own step tells the trigger.
+class WatchingReplicator : public VNet_ReplicatorBasic {
+public:
+    explicit WatchingReplicator(Trigger& trigger)
+        : VNet_ReplicatorBasic(new VNet_ReplicatorSetup(kPlainFlags | VNET_REPFLAG_OWNEDSETUP, kRules)),
+          m_trigger(trigger)
+    {
+        m_flags |= VNET_REPLICATOR_INITIALIZED | VNET_REPLICATOR_PROCESS;
+    }
+    void* peekData() override { return nullptr; }
+    void clearPeekData() override {}
+    void Process(eVNet_NodeRole, unsigned) override { m_trigger.fire(Hook::ReplicatorProcess); }
+    bool checkState() override { return false; }
+    void packData(VNet_BitStream* stream) override { stream->addInt(0, 8); }
+    void unpackData(VNet_BitStream* stream, bool, unsigned) override { stream->getInt(8); }
+
+private:
+    Trigger& m_trigger;
+};
+
+// A private object of the control, which no peer is shown.
+struct Watched {
+    VNet_Node node;
+    WatchingReplicator replicator;
+
+    explicit Watched(Trigger& trigger) : replicator(trigger)
+    {
+        node.beginReplicationSetup(1);
+        node.addReplicator(&replicator, false);
+        node.endReplicationSetup();
+        node.setPrivate(true);
+    }
+};
+
 constexpr const char* kMarkerClass = "Marker";
 
 // Answers discovery and records answers; keeps the objects announced to it.
@@ -107,8 +167,8 @@ public:
 // interceptor of its proxies is the application's and outlives it.
 class Subject : public Endpoint {
 public:
-    Subject(Trigger& trigger, VNet_NodeReplicationInterceptor& interceptor)
-        : m_trigger(trigger), m_interceptor(interceptor)
+    Subject(Trigger& trigger, VNet_NodeReplicationInterceptor& interceptor, VNet_NodeEventInterceptor& events)
+        : m_trigger(trigger), m_interceptor(interceptor), m_events(events)
     {
     }
 
@@ -154,7 +214,10 @@ public:
     {
         Endpoint::onDynamicNodeRequest(id, classId, announce, role, networkId);
         auto proxy = proxies.find(networkId);
-        if (proxy != proxies.end()) proxy->second->node.setReplicationInterceptor(&m_interceptor);
+        if (proxy != proxies.end()) {
+            proxy->second->node.setReplicationInterceptor(&m_interceptor);
+            proxy->second->node.setEventInterceptor(&m_events);
+        }
         m_trigger.fire(Hook::DynamicNode);
     }
     void onTagNodeRequest(unsigned int id, unsigned int classId, VNet_BitStream* announce, eVNet_NodeRole role,
@@ -178,6 +241,7 @@ public:
 private:
     Trigger& m_trigger;
     VNet_NodeReplicationInterceptor& m_interceptor;
+    VNet_NodeEventInterceptor& m_events;
 };
 
 constexpr unsigned short kSubjectPort = 2;
@@ -196,6 +260,7 @@ bool subjectOpens(Hook hook)
     case Hook::DynamicNode:
     case Hook::TagNode:
     case Hook::NodeInPreUpdate:
+    case Hook::NodeUserEvent:
         return true;
     default:
         return false;
@@ -216,7 +281,7 @@ protected:
         LibraryFixture::SetUp();
         trigger.hook = GetParam().hook;
         trigger.act = [this] { return act(GetParam().action); };
-        subject = std::make_unique<Subject>(trigger, interceptor);
+        subject = std::make_unique<Subject>(trigger, interceptor, events);
         peer = std::make_unique<Endpoint>();
         subject->VNet_setDebugName("subject");
         peer->VNet_setDebugName("peer");
@@ -235,6 +300,7 @@ protected:
     void TearDown() override
     {
         things.clear();
+        watched.reset();
         marker.reset();
         newcomer.reset();
         replacement.reset();
@@ -268,6 +334,7 @@ protected:
         // The subject may go in any of its steps.
         if (subject) subject->VNet_processInput(eVNet_NoBlock);
         if (subject) subject->VNet_processOutput();
+        if (subject) subject->VNet_processReplicators(1);
         for (Endpoint* control : {peer.get(), replacement.get(), static_cast<Endpoint*>(newcomer.get())}) {
             if (control) control->step();
         }
@@ -326,6 +393,11 @@ protected:
         if (!awaitUnlessFired([&] { return opener().find("result") && acceptor().count("established"); })) return;
         ASSERT_TRUE(opener().VNet_requestVornMode(id, 1));
         if (!awaitUnlessFired([&] { return opener().find("levelResult") && opener().proxies.size() == 3; })) return;
+        for (auto& thing : things) thing->node.sendEvent(eVNet_ReliableOrdered, 0xFF, valueStream(3));
+        if (trigger.hook == Hook::ReplicatorProcess) {
+            watched.emplace(trigger);
+            ASSERT_TRUE(watched->node.registerNodeDynamic(subject->thingClass, subject.get()));
+        }
         const unsigned serverSideId = acceptor().find("established")->id;
         ASSERT_TRUE(server.VNet_sendData(serverSideId, valueStream(5), eVNet_ReliableOrdered));
         if (!awaitUnlessFired([&] { return !opener().data.empty(); })) return;
@@ -363,6 +435,7 @@ protected:
 
     Trigger trigger;
     WatchingInterceptor interceptor{trigger};
+    WatchingEvents events{trigger};
     std::list<HeldUdpPort> heldListener = std::list<HeldUdpPort>(2);
     unsigned short subjectListener = 0;
     unsigned short peerListener = 0;
@@ -373,6 +446,7 @@ protected:
     std::unique_ptr<Endpoint> newcomer;
     std::vector<std::unique_ptr<Thing>> things;
     std::optional<VNet_Node> marker;
+    std::optional<Watched> watched;
 };
 
 TEST_P(CallbackReentry, LibraryTouchesNothingFreedAndTheProcessGoesOn)
@@ -419,6 +493,8 @@ std::vector<ReentryCase> allCases()
         {"DiscoverAnswer", Hook::DiscoverAnswer},
         {"NodeOutPreUpdate", Hook::NodeOutPreUpdate},
         {"NodeInPreUpdate", Hook::NodeInPreUpdate},
+        {"NodeUserEvent", Hook::NodeUserEvent},
+        {"ReplicatorProcess", Hook::ReplicatorProcess},
     };
     const std::pair<const char*, Action> actions[] = {
         {"Destroy", Action::Destroy},
@@ -450,7 +526,8 @@ TEST_F(ClosedThenDestroyed, RepeatedlyLeavesNothingBehind)
     for (int round = 0; round < 20; ++round) {
         Trigger trigger{Hook::Closed, nullptr};
         WatchingInterceptor interceptor(trigger);
-        std::unique_ptr<Subject> client = std::make_unique<Subject>(trigger, interceptor);
+        WatchingEvents events(trigger);
+        std::unique_ptr<Subject> client = std::make_unique<Subject>(trigger, interceptor, events);
         trigger.act = [&] {
             delete client.release();
             return true;
