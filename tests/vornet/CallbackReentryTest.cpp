@@ -1,12 +1,12 @@
-// Callbacks that change their own control: destroy it, open its UDP socket
-// on another port, or release or move its discovery listener, from inside
-// every callback that VNet_processInput, VNet_processOutput and
-// VNet_processReplicators raise. The
-// control's connections run in process and its discovery over real UDP on
-// 127.0.0.1. Under the sanitizers a socket read after it was released, or a
-// control's block used after it was freed, shows as a use after free. After
-// each case the process goes on: a newcomer connects over UDP to the
-// control, or to the one that replaced it.
+// Callbacks that change their own control: destroy it, shut it down, open
+// its UDP socket on another port, or release or move its discovery
+// listener, from inside every callback that VNet_processInput,
+// VNet_processOutput and VNet_processReplicators raise. The control's
+// connections run in process and its discovery over real UDP on 127.0.0.1.
+// Under the sanitizers a socket read after it was released, or a control's
+// block used after it was freed, shows as a use after free. After each case
+// the process goes on: a newcomer connects over UDP to the control, or to
+// the one that replaced it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -46,7 +46,7 @@ enum class Hook {
     ReplicatorProcess,
 };
 
-enum class Action { Destroy, Reopen, ReleaseListener, MoveListener };
+enum class Action { Destroy, Shutdown, Reopen, ReleaseListener, MoveListener };
 
 // What the callback does, once.
 struct Trigger {
@@ -317,6 +317,9 @@ protected:
         case Action::Destroy:
             delete subject.release();
             return true;
+        case Action::Shutdown:
+            subject->Shutdown();
+            return true;
         case Action::Reopen:
             return subject->VNet_initSockets(true, 0, 0, 0);
         case Action::ReleaseListener:
@@ -408,7 +411,7 @@ protected:
     // its place on its in-process port.
     Endpoint& standing()
     {
-        if (subject) return *subject;
+        if (subject && GetParam().action != Action::Shutdown) return *subject;
         replacement = std::make_unique<Endpoint>();
         replacement->VNet_setDebugName("replacement");
         EXPECT_TRUE(replacement->VNet_initSockets(false, 0, kSubjectPort, 0));
@@ -458,6 +461,11 @@ TEST_P(CallbackReentry, LibraryTouchesNothingFreedAndTheProcessGoesOn)
     case Action::Destroy:
         EXPECT_EQ(subject, nullptr);
         break;
+    case Action::Shutdown:
+        // Its sockets are given back once the call that ran the callback
+        // has returned.
+        EXPECT_EQ(subject->udpPort(), 0);
+        break;
     case Action::Reopen:
         // No connection runs over UDP here: the socket is opened anew.
         ASSERT_TRUE(trigger.result);
@@ -498,6 +506,7 @@ std::vector<ReentryCase> allCases()
     };
     const std::pair<const char*, Action> actions[] = {
         {"Destroy", Action::Destroy},
+        {"Shutdown", Action::Shutdown},
         {"Reopen", Action::Reopen},
         {"ReleaseListener", Action::ReleaseListener},
         {"MoveListener", Action::MoveListener},
