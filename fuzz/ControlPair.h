@@ -100,7 +100,8 @@ public:
     }
     bool onVornLevelRequest(unsigned int, unsigned char, VNet_BitStream*) override { return true; }
     void onVornLevelResult(unsigned int, unsigned char, unsigned char, VNet_BitStream*) override {}
-    void onDynamicNodeRequest(unsigned int, unsigned int classId, VNet_BitStream*, eVNet_NodeRole, unsigned int) override
+    void onDynamicNodeRequest(unsigned int, unsigned int classId, VNet_BitStream*, eVNet_NodeRole,
+                              unsigned int) override
     {
         auto proxy = std::make_unique<WorldObject>();
         if (proxy->node.registerRequestedNode(classId, this)) proxies.push_back(std::move(proxy));

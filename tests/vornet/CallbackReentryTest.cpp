@@ -18,6 +18,8 @@
 #include "NodeSupport.h"
 #include "platform/NameLookup.h"
 #include "vornet/src/vornet_control_private.h"
+#include "vornet/src/vornet_packet.h"
+#include "vornet/src/vornet_socket.h"
 #include "vornet/src/vornet_socket_udp.h"
 
 namespace {
@@ -428,7 +430,8 @@ protected:
         const size_t established = target.count("established");
         const unsigned id = newcomer->VNet_Connect(transport_test::loopback(target.udpPort()), nullptr);
         ASSERT_NE(id, 0u);
-        ASSERT_TRUE(runUntil([&] { return newcomer->find("result") && size_t(target.count("established")) > established; }));
+        ASSERT_TRUE(runUntil(
+            [&] { return newcomer->find("result") && size_t(target.count("established")) > established; }));
         EXPECT_EQ(newcomer->find("result")->code, unsigned(eVNet_ConnectAccepted));
         const size_t before = target.data.size();
         ASSERT_TRUE(newcomer->VNet_sendData(id, valueStream(77), eVNet_ReliableOrdered));
@@ -524,7 +527,70 @@ std::vector<ReentryCase> allCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCallback, CallbackReentry, ::testing::ValuesIn(allCases()),
-                         [](const ::testing::TestParamInfo<ReentryCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ReentryCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Two hundred discovery answers wait on the control's UDP socket; the
+// first one's callback opens the socket on another port, or destroys the
+// control. The rest of the batch is not handed out: it was read from the
+// socket let go of.
+struct BatchCase {
+    const char* name;
+    Action action;
+};
+
+class AnswerBatch : public LibraryFixture, public ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(AnswerBatch, EndsWithTheCallbackThatLetGoOfItsSocket)
+{
+    constexpr int kAnswers = 200;
+    Trigger trigger{Hook::DiscoverAnswer, nullptr};
+    WatchingInterceptor interceptor(trigger);
+    WatchingEvents events(trigger);
+    auto subject = std::make_unique<Subject>(trigger, interceptor, events);
+    trigger.act = [&] {
+        if (GetParam().action == Action::Destroy) {
+            delete subject.release();
+            return true;
+        }
+        return subject->VNet_initSockets(true, 0, 0, 0);
+    };
+    const unsigned short port = openOnAnyUdpPort(*subject);
+    ASSERT_NE(port, 0);
+    VNet_Socket* socket = VNet_Control_Private::of(subject.get())->udpSocket;
+
+    // Forged from a plain socket: header and the answerer's port alone.
+    VNet_Socket* forger = Vornet::requestSocket(eVNet_AddressUDP, 0, false);
+    ASSERT_NE(forger, nullptr);
+    for (int i = 0; i < kAnswers; ++i) {
+        auto* answer = new VNet_Packet(static_cast<unsigned short>(16));
+        answer->setDestination(transport_test::loopback(port));
+        ASSERT_TRUE(forger->addPacketHeader(answer, 0, 0, VNet_Socket::FlagDiscoverAnswer));
+        answer->getStream()->addInt(4000 + i, 16);
+        ASSERT_TRUE(forger->sendPacket(answer));
+    }
+    for (int ms = 0; ms < kRealTimeLimitMs && socket->queuedCount() < kAnswers; ++ms) Vornet::Sleep(1);
+    ASSERT_EQ(socket->queuedCount(), kAnswers);
+
+    subject->VNet_processInput(eVNet_NoBlock);
+    ASSERT_TRUE(trigger.fired);
+    EXPECT_TRUE(trigger.result);
+    const std::string dropped = std::to_string(kAnswers - 1) + " datagrams dropped unread";
+    EXPECT_TRUE(LogLines::contains("reading stopped by a callback - " + dropped));
+    if (subject) {
+        EXPECT_NE(subject->udpPort(), port);
+        subject->VNet_processInput(eVNet_NoBlock);
+        EXPECT_EQ(subject->discoverAnswers, 1);
+    }
+    Vornet::releaseSocket(forger);
+    subject.reset();
+    library.Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, AnswerBatch,
+                         ::testing::Values(BatchCase{"Reopen", Action::Reopen}, BatchCase{"Destroy", Action::Destroy}),
+                         [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 
 // A game that tears its network object down when its connection closes,
 // many times over: the release build crashed here most of the time.

@@ -262,7 +262,9 @@ void VNet_Control_Private::drainSocket(VNet_Socket* socket, bool waitFirst)
 void VNet_Control_Private::dropUnread(VNet_Socket* socket, VNet_Packet* const* packets, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) socket->packets().recycle(packets[i]);
-    if (count > 0) controlLog(LogNormal, "processInput", "socket let go of - %d datagrams dropped unread", int(count));
+    if (count > 0)
+        controlLog(LogNormal, "processInput", "reading stopped by a callback - %d datagrams dropped unread",
+                   int(count));
 }
 
 void VNet_Control_Private::processInput(eVNet_BlockMode mode)
