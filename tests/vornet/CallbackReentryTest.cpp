@@ -152,11 +152,17 @@ class Endpoint : public NodeControl {
 public:
     unsigned markerClass = 0;
     int discoverAnswers = 0;
+    // The port the latest answer named.
+    unsigned short answeredPort = 0;
 
     Endpoint() { markerClass = VNet_registerClass(kMarkerClass, 0); }
 
     bool onDiscoverRequest(const VNet_Address&, VNet_BitStream*, VNet_BitStream*) override { return true; }
-    void onDiscoverAnswer(const VNet_Address&, VNet_BitStream*) override { ++discoverAnswers; }
+    void onDiscoverAnswer(const VNet_Address& answerer, VNet_BitStream*) override
+    {
+        ++discoverAnswers;
+        answeredPort = answerer.getPort();
+    }
     unsigned short udpPort() const
     {
         const VNet_SocketUDP* socket = VNet_Control_Private::of(const_cast<Endpoint*>(this))->udpSocket;
@@ -481,10 +487,14 @@ TEST_P(CallbackReentry, LibraryTouchesNothingFreedAndTheProcessGoesOn)
     }
     Endpoint& target = standing();
     newcomerConnects(target);
-    if (GetParam().action == Action::MoveListener) {
-        // The listener answers on the port it moved to.
-        ASSERT_TRUE(newcomer->VNet_Discover(transport_test::loopback(movedListener.port()), nullptr));
+    if (GetParam().action == Action::MoveListener || GetParam().action == Action::Reopen) {
+        // The listener answers on the port it moved to, and names the port
+        // the control is open on.
+        const unsigned short listener =
+            GetParam().action == Action::MoveListener ? movedListener.port() : subjectListener;
+        ASSERT_TRUE(newcomer->VNet_Discover(transport_test::loopback(listener), nullptr));
         EXPECT_TRUE(runUntil([&] { return newcomer->discoverAnswers > 0; }));
+        EXPECT_EQ(newcomer->answeredPort, target.udpPort());
     }
 }
 

@@ -181,10 +181,15 @@ bool VNet_Control_Private::initSockets(bool useUdp, uint16_t udpPort, uint16_t l
         return false;
     }
     if (!useUdp) return true;
+    // A discovery answer names the UDP port to connect to: the listener is
+    // entered anew with the new socket's.
+    const bool answering = discoverAnswering;
+    answerDiscovery(false);
     VNet_Socket* udp = udpSocket;
     const bool taken = takeSocket(udp, eVNet_AddressUDP, udpPort, controlIdSize, "unable to create UDP socket",
                                   "SocketUDP already initialized with a different controlIDsize");
     udpSocket = static_cast<VNet_SocketUDP*>(udp);
+    answerDiscovery(answering);
     return taken;
 }
 
@@ -365,7 +370,8 @@ void VNet_Control_Private::processOutput()
         VNet_Connection* connection = node->payload;
         VNet_Node_Private* own = connection->controlNodeBlock();
         if (own && own->control == this) processNode(own);
-        if (!ending()) connection->tick();
+        if (ending()) return;
+        connection->tick();
         if (ending()) return;
         node = node->next;
         ahead.advance();
