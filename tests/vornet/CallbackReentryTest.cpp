@@ -602,6 +602,33 @@ INSTANTIATE_TEST_SUITE_P(Actions, AnswerBatch,
                          ::testing::Values(BatchCase{"Reopen", Action::Reopen}, BatchCase{"Destroy", Action::Destroy}),
                          [](const ::testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 
+// A connection over UDP is established; in the callback that tells of it
+// the control asks for another UDP port. The socket is the connection's:
+// the call is refused with its line, and the connection goes on.
+class RefusedInACallback : public LibraryFixture {};
+
+TEST_F(RefusedInACallback, LeavesTheSocketOfTheConnectionAndItsDataGoOn)
+{
+    Trigger trigger{Hook::Established, nullptr};
+    WatchingInterceptor interceptor(trigger);
+    WatchingEvents events(trigger);
+    Subject server(trigger, interceptor, events);
+    trigger.act = [&] { return server.VNet_initSockets(true, 0, 0, 0); };
+    Endpoint client;
+    ASSERT_NE(openOnAnyUdpPort(server), 0);
+    ASSERT_NE(openOnAnyUdpPort(client), 0);
+    const unsigned short port = server.udpPort();
+    const unsigned id = client.VNet_Connect(transport_test::loopback(port), nullptr);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(stepInRealTimeUntil(client, server, [&] { return trigger.fired; }, kRealTimeLimitMs));
+    EXPECT_FALSE(trigger.result);
+    EXPECT_TRUE(LogLines::contains("initSockets(): SocketUDP in use by open connections"));
+    EXPECT_EQ(server.udpPort(), port);
+    ASSERT_TRUE(client.VNet_sendData(id, valueStream(12), eVNet_ReliableOrdered));
+    ASSERT_TRUE(stepInRealTimeUntil(client, server, [&] { return !server.data.empty(); }, kRealTimeLimitMs));
+    EXPECT_EQ(server.data.back(), 12u);
+}
+
 // A game that tears its network object down when its connection closes,
 // many times over: the release build crashed here most of the time.
 class ClosedThenDestroyed : public LibraryFixture {};
