@@ -123,12 +123,25 @@ struct HeldItem : HookAllocated {
     int8_t order = 0;
 };
 
-// One ack section as it came in: the first number and eight received flags.
+// One ack section: the first number and eight received flags.
 struct AckSection {
     uint8_t first = 0;
     uint8_t received = 0;  // bit i: number first + i
     uint8_t last() const { return static_cast<uint8_t>((first + 7) & 15); }
 };
+
+void writeAckSection(VNet_BitStream* stream, const AckSection& section);
+
+// The loss and lag simulation of a connection: its own loss and lag (0
+// for the control's) and the state of its run of random numbers.
+struct SimulatedLink {
+    float loss = 0.0f;
+    uint32_t lag = 0;
+    uint32_t random = 1;
+};
+
+// Whether the loss simulation drops the next packet; moves the run on.
+bool drawLoss(uint32_t* random, float loss);
 
 // The library's link to one peer of one control: handshake, states,
 // time-outs, sequenced packets with acknowledgements and resend, ordered
@@ -232,6 +245,14 @@ public:
     // this one.
     void* halfOpenItem = nullptr;
 
+    // The peer's disconnect ended the connection: its peer may send it
+    // again, should our acknowledgement be lost (EndedConnections).
+    bool endedByPeer() const { return m_tookDisconnect; }
+    // The acknowledgement section as the connection writes it now.
+    AckSection currentSection() const;
+    SimulatedLink simulatedLink() const { return SimulatedLink{m_simulatedLoss, m_simulatedLag, m_random}; }
+    static int32_t readKind(VNet_BitStream* stream);
+
     // The largest stream one packet to this peer can carry after its
     // framing, in bits.
     unsigned payloadLimitBits() const;
@@ -275,6 +296,9 @@ private:
     void handleDeny(VNet_BitStream* stream);
     void handleWrongVersion();
     bool takesDisconnect() const;
+    // A handshake packet that comes once the handshake is over: told by
+    // its kind, dropped before its number is taken.
+    bool isLateHandshake(int32_t kind) const;
     void handleDisconnect(VNet_BitStream* stream);
     void acknowledgeEnd();
     // Drops the packets that wait for a number.
@@ -318,6 +342,7 @@ private:
     bool isNewNumber(int s) const;
     void skipTo(int s);
     bool takeLateData(int s, VNet_BitStream* stream, uint32_t digest);
+    bool takeLate(int s, uint32_t digest);
     static uint32_t packetDigest(int32_t kind, const AckSection& section, const VNet_BitStream& stream);
     bool sameAsTaken(int s, uint32_t digest);
     // vornet_connection_trips.cpp: round trips and the longest one
@@ -325,6 +350,8 @@ private:
     void followAcknowledged(const AckSection& section, uint32_t receiveTime);
     uint32_t answeredSending(int n, uint32_t receiveTime) const;
     void noteArrival(uint32_t now);
+    bool tellsTripGuess(int n) const;
+    void noteUnmatchedAnswer(int n, uint32_t receiveTime);
     void noteLateAnswer(uint32_t now, int64_t trip);
     uint32_t lateCopiesWait(uint32_t now) const;
     void followTrip(uint32_t now, uint32_t trip, bool resent);
@@ -342,7 +369,6 @@ private:
     // False when the packet's content was refused whole: it is reported
     // missing, so that the peer sends it again.
     bool dispatch(int32_t kind, VNet_Packet* packet);
-    int32_t readKind(VNet_BitStream* stream) const;
     static void writeKind(VNet_BitStream* stream, int32_t kind);
     HistoryRecord* takeSpareRecord();
     void recycleRecord(HistoryRecord* record);
@@ -547,6 +573,18 @@ private:
     // Whether the packet under each number was reported missing or sent
     // again (doubtfulCopiesWait).
     bool m_doubtfulCopies[kSequenceCount] = {};
+    // Whether the packet under each number was one of the handshake: our
+    // request, or our answer to the peer's. A copy of it, however late, is
+    // never taken for a later packet under the number: the peer tells it
+    // by its kind before it takes the number (handlePacket). So the number
+    // goes again without waiting for such copies, and an answer to one
+    // that went more than once, which may answer any of its sendings,
+    // tells nothing of how late the copies of our other packets can come
+    // (noteLateAnswer). The answer to a request that went again, because
+    // the peer was busy, the first sending was lost or the trip is longer
+    // than the pace of the request, would otherwise hold every number back
+    // for seconds.
+    bool m_handshakeUnder[kSequenceCount] = {};
     // For each number the peer reported missing and we took for lost: how
     // much later than its last sending the newest packet the peer had taken
     // was first sent; -1 for none since the number was last given.
@@ -617,6 +655,7 @@ private:
     // last sign of life (peerStartedAnew).
     uint32_t m_requestDuringSilenceAt = 0;
     bool m_isOpener = false;
+    bool m_tookDisconnect = false;
     // The connection's last packet goes: it waits for nothing. The loss
     // and lag simulations stand for the network and take it as any other.
     bool m_farewell = false;
