@@ -296,9 +296,6 @@ private:
     void handleDeny(VNet_BitStream* stream);
     void handleWrongVersion();
     bool takesDisconnect() const;
-    // A handshake packet that comes once the handshake is over: told by
-    // its kind, dropped before its number is taken.
-    bool isLateHandshake(int32_t kind) const;
     void handleDisconnect(VNet_BitStream* stream);
     void acknowledgeEnd();
     // Drops the packets that wait for a number.
@@ -350,8 +347,6 @@ private:
     void followAcknowledged(const AckSection& section, uint32_t receiveTime);
     uint32_t answeredSending(int n, uint32_t receiveTime) const;
     void noteArrival(uint32_t now);
-    bool tellsTripGuess(int n) const;
-    void noteUnmatchedAnswer(int n, uint32_t receiveTime);
     void noteLateAnswer(uint32_t now, int64_t trip);
     uint32_t lateCopiesWait(uint32_t now) const;
     void followTrip(uint32_t now, uint32_t trip, bool resent);
@@ -573,18 +568,6 @@ private:
     // Whether the packet under each number was reported missing or sent
     // again (doubtfulCopiesWait).
     bool m_doubtfulCopies[kSequenceCount] = {};
-    // Whether the packet under each number was one of the handshake: our
-    // request, or our answer to the peer's. A copy of it, however late, is
-    // never taken for a later packet under the number: the peer tells it
-    // by its kind before it takes the number (handlePacket). So the number
-    // goes again without waiting for such copies, and an answer to one
-    // that went more than once, which may answer any of its sendings,
-    // tells nothing of how late the copies of our other packets can come
-    // (noteLateAnswer). The answer to a request that went again, because
-    // the peer was busy, the first sending was lost or the trip is longer
-    // than the pace of the request, would otherwise hold every number back
-    // for seconds.
-    bool m_handshakeUnder[kSequenceCount] = {};
     // For each number the peer reported missing and we took for lost: how
     // much later than its last sending the newest packet the peer had taken
     // was first sent; -1 for none since the number was last given.

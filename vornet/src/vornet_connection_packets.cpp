@@ -28,11 +28,6 @@ int wrap(int n)
     return n & 15;
 }
 
-bool isHandshakeKind(int32_t kind)
-{
-    return kind == KindConnectRequest || kind == KindAccept || kind == KindDeny || kind == KindWrongVersion;
-}
-
 // The resend time-out grows no further than this by backing off, nor more
 // than this many times (resendTimeout).
 constexpr uint32_t kLongestBackedOffResendMs = 1000;
@@ -163,10 +158,8 @@ bool VNet_Connection::windowFull() const
     const int older = wrap(m_nextOut - kWindow);
     const uint32_t wait = reuseWait();
     const uint32_t now = Vornet::getTime();
-    const bool copiesMatter = !m_handshakeUnder[older];
-    const uint32_t copiesWait =
-        copiesMatter ? std::max(m_doubtfulCopies[older] ? doubtfulCopiesWait() : wait, lateCopiesWait(now)) : 0;
-    if (copiesWait == 0 && wait == 0) return false;
+    const uint32_t copiesWait = std::max(m_doubtfulCopies[older] ? doubtfulCopiesWait() : wait, lateCopiesWait(now));
+    if (copiesWait == 0) return false;
     const uint32_t copiesSent = m_lastSentAt[older];
     const uint32_t sectionsWritten = m_settledAt[wrap(m_nextOut + 1)];
     return (copiesSent != 0 && now - copiesSent < copiesWait) || (sectionsWritten != 0 && now - sectionsWritten < wait);
@@ -606,7 +599,6 @@ bool VNet_Connection::transmit(VNet_Packet* packet, HistoryRecord* resent)
         m_sendTimes[record->number] = resent ? 0 : now;
         m_lastSentAt[record->number] = now;
         m_doubtfulCopies[record->number] = resent != nullptr;
-        m_handshakeUnder[record->number] = isHandshakeKind(record->kind);
         if (!resent) {
             // The number is given again: a loss kept under it stands.
             confirmLoss(record->number);
@@ -902,10 +894,6 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
         resetBySecondRequest();
         return false;
     }
-    if (isLateHandshake(kind)) {
-        log(LogVerbose, "ignored copy of a handshake packet");
-        return false;
-    }
     if (awaitingAnswer() && kind != KindAccept && kind != KindDeny && kind != KindWrongVersion) {
         log(LogVerbose, "ignored packet while still connecting");
         return false;
@@ -957,15 +945,6 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
     // A packet whose content was refused is reported missing.
     if (!dispatch(kind, packet)) m_received[s] = false;
     return true;
-}
-
-// The peer's request is told by its kind (isDuplicateRequest); so is its
-// answer on an opener that has it already: a copy held up on the way would
-// otherwise be taken under its number once the numbers come round, for a
-// packet that number carries in a later cycle.
-bool VNet_Connection::isLateHandshake(int32_t kind) const
-{
-    return m_isOpener && !awaitingAnswer() && kind != KindConnectRequest && isHandshakeKind(kind);
 }
 
 bool VNet_Connection::dispatch(int32_t kind, VNet_Packet* packet)

@@ -47,11 +47,6 @@ constexpr uint8_t kSectionsToTrust = 32;
 // link (noteArrival).
 constexpr uint32_t kSilenceMs = 1000;
 
-// The guess of the path's trip grows from the handshake no further than
-// this (tellsTripGuess): a longer wait tells of a busy peer or of lost
-// datagrams rather than of the path.
-constexpr uint32_t kLongestTripGuessMs = 1000;
-
 // How long a late answer holds numbers back (noteLateAnswer).
 constexpr uint32_t kLateTripMemoryMs = 10000;
 
@@ -105,7 +100,9 @@ void VNet_Connection::followAcknowledged(const AckSection& section, uint32_t rec
             const int n = (section.first + i) & (kSequenceCount - 1);
             const uint32_t sentAt = answeredSending(n, receiveTime);
             const bool sentSinceSilence = int32_t(m_firstSentAt[n] - m_linkBackAt) >= 0;
-            if (sentAt == 0 && sentSinceSilence) noteUnmatchedAnswer(n, receiveTime);
+            if (sentAt == 0 && sentSinceSilence && m_history[n]->kind != KindConnectRequest) {
+                noteLateAnswer(receiveTime, int64_t(receiveTime) - m_firstSentAt[n]);
+            }
             if (sentAt == 0) continue;
             followTrip(receiveTime, countedTrip(int64_t(receiveTime) - sentAt), resent);
             measured = true;
@@ -125,38 +122,7 @@ uint32_t VNet_Connection::answeredSending(int n, uint32_t receiveTime) const
     const uint32_t sentAt = m_lastSentAt[n];
     if (int32_t(sentAt - m_linkBackAt) < 0) return 0;
     const bool resent = m_sendTimes[n] == 0;
-    if (resent && tellsTripGuess(n)) return 0;
     return resent && int32_t(receiveTime - sentAt) < int32_t(shortestTrip()) ? 0 : sentAt;
-}
-
-// The handshake is the first exchange, and no trip is known yet: the guess
-// made before any trip stands for the path, and the resend time-out and the
-// reuse wait follow it. Before that guess is replaced by a trip measured,
-// an answer to a handshake packet that went more than once may answer any
-// of its sendings, and the shortest trip that would tell them apart is the
-// guess itself. So it gives no trip; it tells that the path's trip is no
-// longer than since the first sending, and the guess grows to that, up to
-// kLongestTripGuessMs. Then the first packets of a path slower than the
-// guess, such as one whose trip exceeds the pace of the request, do not
-// all go twice and hold the numbers after them back (doubtfulCopiesWait).
-// The first trip measured replaces the guess.
-bool VNet_Connection::tellsTripGuess(int n) const
-{
-    return m_handshakeUnder[n] && !m_tripMeasured;
-}
-
-// An answer that cannot be matched to one sending of its packet. It tells
-// how late a copy of the packet can come (noteLateAnswer), unless the
-// packet was one of the handshake, whose copies the peer tells from any
-// other packet (m_handshakeUnder).
-void VNet_Connection::noteUnmatchedAnswer(int n, uint32_t receiveTime)
-{
-    const int64_t sinceFirst = int64_t(receiveTime) - m_firstSentAt[n];
-    if (tellsTripGuess(n)) {
-        const uint32_t bound = std::min(uint32_t(clampTrip(sinceFirst)), kLongestTripGuessMs);
-        m_longestTripIn[0] = m_longestTripIn[1] = std::max(longestTrip(), bound);
-    }
-    if (!m_handshakeUnder[n]) noteLateAnswer(receiveTime, sinceFirst);
 }
 
 // Packets come at the pace the peer was asked for, or their reports at
@@ -177,6 +143,13 @@ void VNet_Connection::noteArrival(uint32_t now)
 // sudden rise of the delay; a number is not used again while a copy as
 // late may still come (windowFull). Remembered for a while only: a path
 // whose delay rose for good gives such reports again.
+// The answer to our connection request says nothing of the kind: it goes
+// again every guessed trip until answered, so its answer comes late
+// whenever the peer was busy, a first sending was lost or the trip is
+// longer than the guess, and a copy of it, however late, is never taken for
+// another packet (the peer tells it by its kind, isDuplicateRequest). Taken
+// for a late copy, it held every number back by that long, for seconds,
+// at the start of each such connection (followAcknowledged).
 void VNet_Connection::noteLateAnswer(uint32_t now, int64_t trip)
 {
     const uint32_t late = uint32_t(clampTrip(trip));
