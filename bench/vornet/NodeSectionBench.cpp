@@ -3,7 +3,11 @@
 // clients at 100 ms lag, 20 s of motion on a stepped clock. Beside the
 // time the run takes, what the server's packets carried and how old the
 // updates were that the proxies received in the last 5 s, and the most
-// items that waited for one object and client.
+// items that waited for one object and client. On a thin link, 200
+// objects seen by one client that asks for 60 or 100 bytes per packet, at
+// 50 ms lag, beside a still object that sends it an event every 250 ms:
+// also the fewest and most updates one object's proxy received in the
+// last 5 s and the longest wait of an event.
 #include <benchmark/benchmark.h>
 
 #include "tests/vornet/MovingCrowd.h"
@@ -54,6 +58,63 @@ BENCHMARK(NodeSectionMovingObjects)
     ->Arg(100)
     ->Arg(400)
     ->ArgNames({"objects"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void NodeSectionThinLink(benchmark::State& state)
+{
+    moving_crowd::Arrivals arrivals;
+    double bytesPerPacket = 0;
+    uint32_t fewest = 0;
+    uint32_t most = 0;
+    uint32_t eventWait = 0;
+    size_t eventsMissing = 0;
+    size_t longestQueue = 0;
+    for (auto _ : state) {
+        stepped_clock::TestClock clock;
+        {
+            Vornet library;
+            bool started = library.Init();
+            moving_crowd::Link link;
+            link.lagMs = 50;
+            link.bytesPerPacket = static_cast<unsigned short>(state.range(0));
+            link.eventEveryMs = 250;
+            moving_crowd::Crowd crowd(200, 1, link, [&](uint32_t ms) { clock.advance(ms); });
+            started = started && crowd.start();
+            if (started) {
+                while (crowd.now() < kMotionMs - kMeasuredMs) crowd.frame(true);
+                crowd.restartArrivals();
+                const uint64_t bytes = crowd.bytesSent();
+                const uint64_t packets = crowd.packetsSent();
+                while (crowd.now() < kMotionMs) crowd.frame(true);
+                arrivals = crowd.arrivals();
+                bytesPerPacket = double(crowd.bytesSent() - bytes) / double(crowd.packetsSent() - packets);
+                fewest = crowd.fewestUpdates();
+                most = crowd.mostUpdates();
+                eventWait = crowd.longestEventWait(0, kMotionMs);
+                eventsMissing = crowd.eventsMissing();
+                longestQueue = crowd.longestQueue();
+            }
+            if (!started) {
+                state.SkipWithError("the client did not receive every object");
+                return;
+            }
+        }
+    }
+    state.counters["bytes_per_packet"] = bytesPerPacket;
+    state.counters["updates_fewest"] = fewest;
+    state.counters["updates_most"] = most;
+    state.counters["update_age_mean_ms"] = arrivals.updates ? arrivals.totalAge / arrivals.updates : 0;
+    state.counters["update_age_max_ms"] = arrivals.oldest;
+    state.counters["event_wait_max_ms"] = eventWait;
+    state.counters["events_missing"] = double(eventsMissing);
+    state.counters["longest_queue"] = double(longestQueue);
+}
+
+BENCHMARK(NodeSectionThinLink)
+    ->Arg(60)
+    ->Arg(100)
+    ->ArgNames({"bytes_per_packet"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

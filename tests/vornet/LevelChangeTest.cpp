@@ -42,6 +42,11 @@ constexpr uint32_t kLongestAskMs = 1800;
 // within 15 s. At 40% loss both ways the windows of a link that the
 // changes congested drain slowly: now and then it takes over 25 s.
 constexpr uint32_t kRestMs = 60000;
+// Every client holds the nodes of the level the server has it at within
+// this much of the rest or of the server's change to that level: each node
+// has its share of the link however many others wait for room, and none is
+// starved for as long as an announcement takes to settle.
+constexpr uint32_t kNodesSettleMs = 25000;
 constexpr uint8_t kLevels = 3;
 
 struct PathCase {
@@ -50,6 +55,8 @@ struct PathCase {
     float loss;
     uint32_t lagMs;
     int runs;
+    // What each client asks for; 0 keeps the default.
+    unsigned short bytesPerPacket = 0;
 };
 
 void PrintTo(const PathCase& path, std::ostream* out)
@@ -117,9 +124,45 @@ protected:
         if (!failure.empty()) return failure;
         askWhileObjectsChange();
         const uint32_t restStart = now();
-        while (!allRight() && now() - restStart < kRestMs) step();
+        nodesSettledMs = 0;
+        std::vector<Waiting> waiting(clients.size(), Waiting{restStart});
+        while (!allRight() && now() - restStart < kRestMs) {
+            noteNodesOfServerLevel(waiting);
+            step();
+        }
+        noteNodesOfServerLevel(waiting);
         settledMs = now() - restStart;
+        for (const Waiting& client : waiting) {
+            if (!client.held) nodesSettledMs = std::max(nodesSettledMs, now() - client.since);
+        }
         return wrongClients();
+    }
+
+    // Per client, while the objects rest: the level the server has its
+    // connection at, since when, and whether the client has held exactly
+    // that level's objects, with their values, since then.
+    struct Waiting {
+        uint32_t since = 0;
+        int8_t level = -1;
+        bool held = false;
+    };
+
+    // The longest any client waited for the objects of the level the server
+    // has it at, counted from the rest or from the server's change to that
+    // level, whichever came later: what the node section owes it, whatever
+    // level requests are still on the way.
+    void noteNodesOfServerLevel(std::vector<Waiting>& waiting)
+    {
+        for (size_t i = 0; i < clients.size(); ++i) {
+            const int8_t level = VNet_Control_Private::of(server.get())
+                                     ->findConnectionById(server->connectionOf.at(unsigned(i)))
+                                     ->getLevel();
+            Waiting& client = waiting[i];
+            if (level != client.level) client = Waiting{client.level < 0 ? client.since : now(), level};
+            if (client.held || !holdsLevel(clients[i], uint8_t(level), nullptr)) continue;
+            client.held = true;
+            nodesSettledMs = std::max(nodesSettledMs, now() - client.since);
+        }
     }
 
     std::string connectAll(const PathCase& path, uint64_t seed)
@@ -145,7 +188,11 @@ protected:
         }
         start = Vornet::getTime();
         while (!allConnected() && now() < 20000) step();
-        return allConnected() ? "" : "not every client got in";
+        if (!allConnected()) return "not every client got in";
+        for (Client& client : clients) {
+            if (path.bytesPerPacket) client.control->VNet_requestDownstreamLimit(client.id, 15, path.bytesPerPacket);
+        }
+        return "";
     }
 
     void askWhileObjectsChange()
@@ -328,6 +375,7 @@ protected:
     std::vector<Placed> objects;
     uint32_t start = 0;
     uint32_t settledMs = 0;
+    uint32_t nodesSettledMs = 0;
     int round = 0;
 };
 
@@ -338,15 +386,19 @@ TEST_P(LevelChanges, EveryClientEndsWithTheNodesAndResultOfTheLevelItLastAskedFo
     const uint64_t firstSeed = fromEnvironment("QUILLOW_LEVELS_SEED", std::random_device{}());
     for (uint64_t seed = firstSeed; seed < firstSeed + runs; ++seed) {
         const std::string wrong = run(path, seed);
-        std::printf("%s, QUILLOW_LEVELS_SEED=%llu: %s after %.1f s of rest\n", path.name,
-                    static_cast<unsigned long long>(seed), wrong.empty() ? "every client right" : "clients wrong",
-                    settledMs / 1000.0);
+        std::printf("%s, QUILLOW_LEVELS_SEED=%llu: %s after %.1f s of rest, the nodes of a level held within %.1f s\n",
+                    path.name, static_cast<unsigned long long>(seed),
+                    wrong.empty() ? "every client right" : "clients wrong", settledMs / 1000.0,
+                    nodesSettledMs / 1000.0);
         EXPECT_EQ(wrong, "") << "QUILLOW_LEVELS_SEED=" << seed;
+        EXPECT_LE(nodesSettledMs, kNodesSettleMs) << "QUILLOW_LEVELS_SEED=" << seed;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, LevelChanges,
                          ::testing::Values(PathCase{"clients16Loss40Lag300", 16, 0.4f, 300, 3},
+                                           PathCase{"clients16Loss40Lag300Bytes100", 16, 0.4f, 300, 3, 100},
+                                           PathCase{"clients8Lag150Bytes60", 8, 0.0f, 150, 3, 60},
                                            PathCase{"clients8Loss30Lag150", 8, 0.3f, 150, 3},
                                            PathCase{"clients8Lag150", 8, 0.0f, 150, 3}),
                          [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });

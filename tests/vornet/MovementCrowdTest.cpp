@@ -5,6 +5,7 @@
 // proxy shows them where they stopped within a few seconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -68,5 +69,112 @@ INSTANTIATE_TEST_SUITE_P(Crowds, StoppingMovingObjects,
                          ::testing::Values(CrowdCase{"objects100clients2lag100", 100, 2, 100, 40000},
                                            CrowdCase{"objects20clients8lag300", 20, 8, 300, 40000}),
                          [](const ::testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using moving_crowd::Link;
+
+struct ThinLinkCase {
+    const char* name;
+    int objects;
+    unsigned short bytesPerPacket;
+    bool numbers;
+    uint32_t eventEveryMs;
+    uint32_t churnEveryMs = 0;
+    uint32_t lagMs = 50;
+};
+
+void PrintTo(const ThinLinkCase& link, std::ostream* out)
+{
+    *out << link.name;
+}
+
+constexpr uint32_t kThinMotionMs = 20000;
+constexpr uint32_t kThinMeasuredMs = 5000;
+constexpr uint32_t kWindowMs = 5000;
+constexpr size_t kUpdatesWaiting = 2;
+constexpr float kOldestUpdateMs = 1500;
+constexpr uint32_t kNumbersBehindMs = 2000;
+// Objects move all the time: some update goes in nearly every packet, also
+// while new objects' announcements are on their way; the packets of a round
+// trip may go at its start, where the window of unacknowledged packets
+// allows.
+constexpr uint32_t kGapBeyondRoundTripMs = 250;
+constexpr uint32_t kEventWaitMs = 2000;
+// What lets the longest wait of the last window pass that of the first
+// without a trend: a few frames of a different mix of entries.
+constexpr uint32_t kWaitDriftMs = 100;
+
+// The checking build's tags make an object's entry two to three times as
+// large; the same link carries a third of the objects as often.
+int objectsOnThisBuild(int objects)
+{
+#ifdef VORNET_TEST_CHECKING
+    return objects / 3;
+#else
+    return objects;
+#endif
+}
+
+class ThinLinks : public control_test::LibraryFixture, public ::testing::WithParamInterface<ThinLinkCase> {
+protected:
+    control_test::TestClock clock;
+};
+
+// One client asks for small packets at 50 ms lag; the objects need many
+// times what it carries. Each object's updates wait at most one per client,
+// made as they are written; the numbers beside them keep up; the still
+// object's events go at the pace they are sent, their wait bounded rather
+// than growing with time; every object has its turn.
+TEST_P(ThinLinks, EveryObjectAndEventHasItsShareAndNothingGrowsOld)
+{
+    const ThinLinkCase& path = GetParam();
+    Link link;
+    link.lagMs = path.lagMs;
+    link.bytesPerPacket = path.bytesPerPacket;
+    link.numbers = path.numbers;
+    link.eventEveryMs = path.eventEveryMs;
+    link.churnEveryMs = path.churnEveryMs;
+    Crowd crowd(objectsOnThisBuild(path.objects), 1, link, [&](uint32_t ms) { clock.advance(ms); });
+    ASSERT_TRUE(crowd.start()) << "the client did not get every object";
+    const uint32_t first = crowd.now();
+    while (crowd.now() < first + kThinMotionMs - kThinMeasuredMs) crowd.frame(true);
+    const uint32_t numbersBehind = crowd.numbersBehind();
+    crowd.restartArrivals();
+    const uint64_t bytes = crowd.bytesSent();
+    const uint64_t packets = crowd.packetsSent();
+    while (crowd.now() < first + kThinMotionMs) crowd.frame(true);
+    const moving_crowd::Arrivals lastMoves = crowd.arrivals();
+    const uint32_t end = crowd.now();
+    const uint32_t firstWait = crowd.longestEventWait(first, first + kWindowMs);
+    const uint32_t lastWait = crowd.longestEventWait(end - kWindowMs, end);
+    const uint32_t longestWait = crowd.longestEventWait(first, end);
+
+    EXPECT_LE(crowd.longestQueue(), kUpdatesWaiting) << "items waiting for one object and client";
+    EXPECT_LE(lastMoves.oldest, kOldestUpdateMs) << "ms between an update's state and its arrival";
+    EXPECT_LE(lastMoves.longestGap, 2 * path.lagMs + kGapBeyondRoundTripMs) << "ms without an update of any object";
+    EXPECT_GE(crowd.fewestUpdates(), 1u) << "an object's proxy got no update in the last " << kThinMeasuredMs << " ms";
+    EXPECT_LE(std::max(numbersBehind, crowd.numbersBehind()), kNumbersBehindMs) << "ms a proxy's number trailed";
+    EXPECT_LE(longestWait, kEventWaitMs) << "ms an event waited";
+    EXPECT_LE(lastWait, firstWait + kWaitDriftMs) << "the longest wait of an event grew from " << firstWait;
+    std::printf("%s: oldest update %.0f ms, %u to %u updates per object in %u ms, numbers %u ms behind, events "
+                "waited at most %u ms (%u in the first %u ms, %u in the last), %.1f bytes per packet, at most %u ms without an update\n",
+                path.name, double(lastMoves.oldest), crowd.fewestUpdates(), crowd.mostUpdates(), kThinMeasuredMs,
+                std::max(numbersBehind, crowd.numbersBehind()), longestWait, firstWait, kWindowMs, lastWait,
+                double(crowd.bytesSent() - bytes) / double(std::max<uint64_t>(1, crowd.packetsSent() - packets)),
+                lastMoves.longestGap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ThinLinks,
+                         ::testing::Values(ThinLinkCase{"objects20bytes60numbers", 20, 60, true, 250},
+                                           ThinLinkCase{"objects200bytes100numbers", 200, 100, true, 250},
+                                           ThinLinkCase{"objects200bytes60events4", 200, 60, false, 250},
+                                           ThinLinkCase{"objects200bytes60events10", 200, 60, false, 100},
+                                           ThinLinkCase{"objects100bytes200numbersEvents10", 100, 200, true, 100},
+                                           ThinLinkCase{"objects200bytes60events4Churn", 200, 60, false, 250, 3000},
+                                           ThinLinkCase{"objects40bytes60lag300Churn", 40, 60, false, 250, 500, 300}),
+                         [](const ::testing::TestParamInfo<ThinLinkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -318,6 +318,57 @@ TEST_P(LateJoiner, ProxiesShowWhereTheObjectsAre)
     }
 }
 
+// A client that joins later over a slow link: from 3 s after it asked to
+// connect, it shows every object within the threshold plus what the object
+// moves in the lag and one send interval (and the steps of the look). The
+// update that shows it may have waited for room: made as it is written, it
+// carries where the object is then, and the authority reckons from then.
+TEST_P(LateJoiner, AJoinerShowsEveryObjectWithinTheLagSoon)
+{
+    constexpr uint32_t kShownWithinMs = 3000;
+    constexpr uint32_t kWatchMs = 1000;
+    // The connection's default pace: 15 packets a second.
+    constexpr uint32_t kSendIntervalMs = 1000 / 15;
+    const LinkCase link{"", GetParam().lagMs, 0.0f};
+    impair(*server, link);
+    startObjects();
+    while (elapsed - givenAt < GetParam().joinAfterMs) step();
+    const uint32_t joinedAt = elapsed;
+    clients.push_back(std::make_unique<Control>());
+    Control& client = *clients.back();
+    ASSERT_TRUE(client.VNet_initSockets(false, 0, 11, 0));
+    impair(client, link);
+    const unsigned id = client.VNet_Connect(transport_test::localPort(kServerPort), nullptr);
+    bool asked = false;
+    for (; elapsed - joinedAt < kShownWithinMs; step()) {
+        if (asked || !client.find("result")) continue;
+        asked = true;
+        EXPECT_TRUE(client.VNet_requestVornMode(id, 1));
+    }
+    const float allowed =
+        objects[0]->threshold() + kSpeed * float(GetParam().lagMs + kSendIntervalMs + kSlackMs);
+    float worst = 0;
+    int missing = 0;
+    for (; elapsed - joinedAt < kShownWithinMs + kWatchMs; step()) {
+        const float t = float(elapsed - givenAt);
+        for (size_t i = 0; i < objects.size(); ++i) {
+            Mover* proxy = proxyOf(client, *objects[i]);
+            if (!proxy) {
+                ++missing;
+                continue;
+            }
+            float shown[2];
+            proxy->movement->getExtrapolatedPosition(0, shown);
+            worst = std::max(worst, std::hypot(shown[0] - (start[i][0] + velocity[i][0] * t),
+                                               shown[1] - (start[i][1] + velocity[i][1] * t)));
+        }
+    }
+    EXPECT_EQ(missing, 0) << "looks at objects without a proxy";
+    EXPECT_LE(worst, allowed) << "the farthest a proxy was from its object";
+    std::printf("%s: %zu proxies, the farthest %.1f from its object, %.1f allowed\n", GetParam().name,
+                client.proxies.size(), double(worst), double(allowed));
+}
+
 INSTANTIATE_TEST_SUITE_P(Joins, LateJoiner,
                          testing::Values(JoinCase{"after3s", 3000, 0}, JoinCase{"after3sLag300", 3000, 300},
                                          JoinCase{"after20s", 20000, 0}, JoinCase{"after20sLag300", 20000, 300}),

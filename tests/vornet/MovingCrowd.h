@@ -5,8 +5,12 @@
 // taken, and on a sine along y, so its velocity changes every frame; it
 // gives its state every frame, as a game would. The crowd keeps the age
 // of the updates its proxies receive and the length of the server's queue
-// of items waiting for each object and client. Shared by the tests and the
-// node benchmark.
+// of items waiting for each object and client. On a thin link the clients
+// ask for small packets, each object may carry a number set every frame
+// beside its motion, and a further object that stays still may send an
+// event at a steady pace; the crowd then keeps how far the numbers trail
+// and how long each event took. Shared by the tests and the node
+// benchmark.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +27,7 @@
 #include "vornet/vornet_control.h"
 #include "vornet/vornet_node.h"
 #include "vornet/vornet_replicator_movement.h"
+#include "vornet/vornet_replicator_numeric.h"
 
 namespace moving_crowd {
 
@@ -35,24 +40,56 @@ constexpr unsigned char kBits = 16;
 // The proxy's error the authority lets pass without an update.
 constexpr float kThreshold = 25.0f;
 
+// What the server's link to its clients is like.
+struct Link {
+    uint32_t lagMs = 100;
+    // What each client asks for; 0 keeps the connection's default.
+    unsigned short bytesPerPacket = 0;
+    // Each object carries a 32-bit number beside its motion, set every
+    // frame to the time it is set.
+    bool numbers = false;
+    // A further object, standing still, sends each client a reliable
+    // ordered event this often; 0 for none.
+    uint32_t eventEveryMs = 0;
+    // This often a tenth of the objects is deleted and as many new ones
+    // made, while they move; 0 for never.
+    uint32_t churnEveryMs = 0;
+};
+
+// One event of the still object: when it was sent and, once a client took
+// it, how long that took (milliseconds).
+struct EventWait {
+    uint32_t sentAt = 0;
+    bool arrived = false;
+    uint32_t waitMs = 0;
+};
+
 // What the proxies of one client saw; the age is in milliseconds.
 struct Arrivals {
     uint32_t updates = 0;
     float oldest = 0;
     double totalAge = 0;
+    // The longest time between two updates of any of the client's proxies.
+    uint32_t longestGap = 0;
+    uint32_t lastAt = 0;
 };
 
 // An object's movement replicator, on either side.
 struct Mover : VNet_MoveUpdateListener<float> {
     // motionStart: the clock time x counts from; arrivals: where a proxy
     // counts what it receives.
-    Mover(const uint32_t* motionStart, Arrivals* arrivals) : motionStart(motionStart), arrivals(arrivals)
+    Mover(const uint32_t* motionStart, Arrivals* arrivals, bool numbers = false)
+        : motionStart(motionStart), arrivals(arrivals)
     {
-        node.beginReplicationSetup(1);
+        node.beginReplicationSetup(numbers ? 2 : 1);
         movement = new VNet_Replicate_Movement<float, 2>(kBits, 0x01, VNET_RULE_AUTHORITY_TO_PROXY, 0, -1, -1);
         movement->setUpdateListener(this);
         static_cast<VNet_RSetupMovement<float>*>(movement->getSetup())->setConstantErrorThreshold(kThreshold);
         node.addReplicator(movement, true);
+        if (numbers)
+            node.addReplicator(new VNet_Replicate_Numeric<int*, 1>(&number, 32, 0x01, VNET_RULE_AUTHORITY_TO_PROXY,
+                                                                  0, -1, -1),
+                               true);
         node.endReplicationSetup();
     }
 
@@ -63,27 +100,36 @@ struct Mover : VNet_MoveUpdateListener<float> {
     {
         if (!arrivals) return;
         const float age = float(Vornet::getTime() - *motionStart) - position[0] / kSpeed;
+        if (arrivals->updates) arrivals->longestGap = std::max(arrivals->longestGap, Vornet::getTime() - arrivals->lastAt);
+        arrivals->lastAt = Vornet::getTime();
         ++arrivals->updates;
+        ++received;
         arrivals->totalAge += age;
         arrivals->oldest = std::max(arrivals->oldest, age);
     }
 
     const uint32_t* motionStart;
     Arrivals* arrivals;
+    // Updates received since the arrivals were last restarted.
+    uint32_t received = 0;
+    const uint32_t madeAt = Vornet::getTime();
+    int number = 0;
     VNet_Node node;
     VNet_Replicate_Movement<float, 2>* movement = nullptr;
 };
 
 class Endpoint : public AcceptingEndpoint<Mover> {
 public:
-    explicit Endpoint(const uint32_t* motionStart) : motionStart(motionStart) {}
+    Endpoint(const uint32_t* motionStart, bool numbers) : motionStart(motionStart), numbers(numbers) {}
 
     const uint32_t* motionStart;
+    const bool numbers;
     const unsigned classId = VNet_registerClass("CrowdMover", 0);
     Arrivals arrivals;
+    std::vector<EventWait> events;
 
 protected:
-    std::unique_ptr<Mover> makeProxy() override { return std::make_unique<Mover>(motionStart, &arrivals); }
+    std::unique_ptr<Mover> makeProxy() override { return std::make_unique<Mover>(motionStart, &arrivals, numbers); }
 };
 
 // The crowd; the library must be initialised before it is made, and its
@@ -91,13 +137,19 @@ protected:
 class Crowd {
 public:
     Crowd(int objects, int clients, uint32_t lagMs, std::function<void(uint32_t)> advance)
-        : m_objectCount(objects), m_lagMs(lagMs), m_advance(std::move(advance)), m_server(&m_motionStart)
+        : Crowd(objects, clients, Link{lagMs}, std::move(advance))
     {
-        for (int i = 0; i < clients; ++i) m_clients.push_back(std::make_unique<Endpoint>(&m_motionStart));
+    }
+    Crowd(int objects, int clients, const Link& link, std::function<void(uint32_t)> advance)
+        : m_objectCount(objects), m_link(link), m_advance(std::move(advance)), m_server(&m_motionStart, link.numbers)
+    {
+        for (int i = 0; i < clients; ++i)
+            m_clients.push_back(std::make_unique<Endpoint>(&m_motionStart, link.numbers));
     }
     ~Crowd()
     {
         for (auto& client : m_clients) client->proxies.clear();
+        m_still.reset();
         m_objects.clear();
     }
 
@@ -111,24 +163,40 @@ public:
         }
         m_motionStart = Vornet::getTime();
         for (int i = 0; i < m_objectCount; ++i) {
-            m_objects.push_back(std::make_unique<Mover>(&m_motionStart, nullptr));
+            m_objects.push_back(std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers));
             m_objects.back()->node.registerNodeDynamic(m_server.classId, &m_server);
             give(i, true);
+        }
+        if (m_link.eventEveryMs) {
+            m_still = std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers);
+            m_still->node.registerNodeDynamic(m_server.classId, &m_server);
+            float zero[2] = {0, 0};
+            m_still->movement->updateState(zero, zero, zero, false);
         }
         VNet_Address address;
         address.setType(eVNet_AddressLocal);
         address.setPort(1);
         for (auto& client : m_clients) client->VNet_Connect(address, nullptr);
+        std::vector<bool> asked(m_clients.size(), false);
         for (int i = 0; i < 5000 && !allProxiesMade(); ++i) {
-            for (auto& client : m_clients) {
-                if (client->connected && !client->levelReached && i % 50 == 0)
-                    client->VNet_requestVornMode(client->connected, 1);
+            for (size_t c = 0; c < m_clients.size(); ++c) {
+                Endpoint& client = *m_clients[c];
+                if (client.connected && m_link.bytesPerPacket && !asked[c]) {
+                    client.VNet_requestDownstreamLimit(client.connected, 15, m_link.bytesPerPacket);
+                    asked[c] = true;
+                }
+                if (client.connected && !client.levelReached && i % 50 == 0)
+                    client.VNet_requestVornMode(client.connected, 1);
             }
             frame(true);
         }
         if (!allProxiesMade()) return false;
-        m_server.VNet_simulateLag(0, m_lagMs);
-        for (auto& client : m_clients) client->VNet_simulateLag(0, m_lagMs);
+        m_server.VNet_simulateLag(0, m_link.lagMs);
+        for (auto& client : m_clients) client->VNet_simulateLag(0, m_link.lagMs);
+        m_nextEventAt = now();
+        m_nextChurnAt = now() + m_link.churnEveryMs;
+        m_started = true;
+        restartArrivals();
         return true;
     }
 
@@ -137,7 +205,9 @@ public:
     void frame(bool moving)
     {
         if (moving) m_stoppedAt = now();
+        churn(moving);
         for (int i = 0; i < m_objectCount; ++i) give(i, moving);
+        sendEvents(moving);
         for (auto& client : m_clients) {
             client->VNet_processInput(eVNet_NoBlock);
             client->VNet_processOutput();
@@ -146,7 +216,9 @@ public:
         m_server.VNet_processOutput();
         for (auto& client : m_clients) client->VNet_processReplicators(kFrameMs);
         m_server.VNet_processReplicators(kFrameMs);
+        takeEvents();
         noteQueues();
+        noteNumbers();
         noteTraffic();
         m_advance(kFrameMs);
     }
@@ -157,7 +229,60 @@ public:
     // Forgets the ages seen so far.
     void restartArrivals()
     {
-        for (auto& client : m_clients) client->arrivals = Arrivals{};
+        m_restartedAt = Vornet::getTime();
+        for (auto& client : m_clients) {
+            client->arrivals = Arrivals{};
+            for (auto& proxy : client->proxies) proxy.second->received = 0;
+        }
+        m_numbersBehind = 0;
+    }
+    // The fewest and the most updates a proxy of one moving object made
+    // before the last restart received since then.
+    uint32_t fewestUpdates() const
+    {
+        uint32_t fewest = UINT32_MAX;
+        forEachMovingProxy([&](const Mover& proxy) { fewest = std::min(fewest, proxy.received); });
+        return fewest;
+    }
+    uint32_t mostUpdates() const
+    {
+        uint32_t most = 0;
+        forEachMovingProxy([&](const Mover& proxy) { most = std::max(most, proxy.received); });
+        return most;
+    }
+    // How far the numbers of the proxies trailed the numbers set on the
+    // server since the last restart, at most (milliseconds).
+    uint32_t numbersBehind() const { return m_numbersBehind; }
+
+    // The events of the still object, for every client, in the order sent.
+    std::vector<const std::vector<EventWait>*> events() const
+    {
+        std::vector<const std::vector<EventWait>*> all;
+        for (const auto& client : m_clients) all.push_back(&client->events);
+        return all;
+    }
+    // The longest wait of the events sent in [from, to) milliseconds since
+    // the motion started; an event not yet taken counts as waiting until
+    // now.
+    uint32_t longestEventWait(uint32_t from, uint32_t to) const
+    {
+        uint32_t longest = 0;
+        for (const auto& client : m_clients) {
+            for (const EventWait& event : client->events) {
+                if (event.sentAt < from || event.sentAt >= to) continue;
+                longest = std::max(longest, event.arrived ? event.waitMs : now() - event.sentAt);
+            }
+        }
+        return longest;
+    }
+    // Events sent and not yet taken, for all clients together.
+    size_t eventsMissing() const
+    {
+        size_t missing = 0;
+        for (const auto& client : m_clients) {
+            for (const EventWait& event : client->events) missing += !event.arrived;
+        }
+        return missing;
     }
     // The oldest update any proxy received since the last restart, and the
     // number of updates.
@@ -168,6 +293,7 @@ public:
             all.updates += client->arrivals.updates;
             all.totalAge += client->arrivals.totalAge;
             all.oldest = std::max(all.oldest, client->arrivals.oldest);
+            all.longestGap = std::max(all.longestGap, client->arrivals.longestGap);
         }
         return all;
     }
@@ -205,10 +331,77 @@ public:
 private:
     bool allProxiesMade() const
     {
+        const size_t expected = size_t(m_objectCount) + (m_still ? 1 : 0);
         for (const auto& client : m_clients) {
-            if (client->proxies.size() != size_t(m_objectCount)) return false;
+            if (client->proxies.size() != expected) return false;
         }
         return true;
+    }
+
+    template <typename Visit>
+    void forEachMovingProxy(Visit visit) const
+    {
+        for (const auto& client : m_clients) {
+            for (const auto& object : m_objects) {
+                if (int32_t(object->madeAt - m_restartedAt) > 0) continue;
+                auto it = client->proxies.find(object->node.getNetworkID());
+                if (it != client->proxies.end()) visit(*it->second);
+            }
+        }
+    }
+
+    void churn(bool moving)
+    {
+        if (!m_link.churnEveryMs || !m_started || !moving || now() < m_nextChurnAt) return;
+        m_nextChurnAt += m_link.churnEveryMs;
+        for (int n = 0; n < std::max(1, m_objectCount / 10); ++n) {
+            m_churned = (m_churned + 7) % m_objectCount;
+            auto& object = m_objects[size_t(m_churned)];
+            object = std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers);
+            object->node.registerNodeDynamic(m_server.classId, &m_server);
+        }
+    }
+
+    // Each event carries the time it was sent, in milliseconds since the
+    // motion started.
+    void sendEvents(bool moving)
+    {
+        if (!m_still || !m_started || !moving || now() < m_nextEventAt) return;
+        m_nextEventAt += m_link.eventEveryMs;
+        auto* stream = new VNet_BitStream(4);
+        stream->addInt(now(), 32);
+        m_still->node.sendEvent(eVNet_ReliableOrdered, 0x01, stream);
+        for (auto& client : m_clients) client->events.push_back(EventWait{now()});
+    }
+
+    void takeEvents()
+    {
+        if (!m_still) return;
+        for (auto& client : m_clients) {
+            auto it = client->proxies.find(m_still->node.getNetworkID());
+            if (it == client->proxies.end()) continue;
+            VNet_Node& node = it->second->node;
+            while (node.checkEventWaiting()) {
+                eVNet_Event kind = eVNet_EventNone;
+                VNet_BitStream* stream = node.getNextEvent(&kind, nullptr, nullptr, nullptr);
+                if (kind != eVNet_EventUser || !stream) continue;
+                const uint32_t sentAt = stream->getInt(32);
+                for (EventWait& event : client->events) {
+                    if (event.sentAt != sentAt || event.arrived) continue;
+                    event.arrived = true;
+                    event.waitMs = now() - sentAt;
+                    break;
+                }
+            }
+        }
+    }
+
+    void noteNumbers()
+    {
+        if (!m_link.numbers) return;
+        forEachMovingProxy([&](const Mover& proxy) {
+            m_numbersBehind = std::max(m_numbersBehind, now() - uint32_t(proxy.number));
+        });
     }
 
     // Where object i is at that time since the motion started.
@@ -231,6 +424,7 @@ private:
         }
         float acceleration[2] = {0, 0};
         m_objects[size_t(i)]->movement->updateState(position, velocity, acceleration, false);
+        m_objects[size_t(i)]->number = int(now());
     }
 
     void noteQueues()
@@ -261,13 +455,20 @@ private:
     }
 
     const int m_objectCount;
-    const uint32_t m_lagMs;
+    const Link m_link;
     std::function<void(uint32_t)> m_advance;
     uint32_t m_motionStart = 0;
     uint32_t m_stoppedAt = 0;
     Endpoint m_server;
     std::vector<std::unique_ptr<Endpoint>> m_clients;
     std::vector<std::unique_ptr<Mover>> m_objects;
+    std::unique_ptr<Mover> m_still;
+    bool m_started = false;
+    uint32_t m_nextEventAt = 0;
+    uint32_t m_nextChurnAt = 0;
+    int m_churned = 0;
+    uint32_t m_restartedAt = 0;
+    uint32_t m_numbersBehind = 0;
     std::vector<uint32_t> m_secondStarts;
     uint64_t m_bytes = 0;
     uint64_t m_packets = 0;

@@ -226,12 +226,6 @@ void VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
             continue;
         }
         stream->restoreWriteState(before);
-        // An entry left out whole for lack of room ends the walk: that node
-        // leads the next packet. Visiting the nodes behind it would only
-        // have them give data for this packet (a movement's newest state,
-        // say) that then queues behind what they gave before, a little more
-        // at every packet, so that what the peer gets grows ever older.
-        if (m_candidates[i].state->waitsForRoom()) break;
     }
     stream->addBool(false);
     if (records && records->empty()) {
@@ -263,7 +257,7 @@ uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* 
     forEachNodeOf(*m_control, this, [&](VNet_Node_Private* node) {
         NodeConnState* state = node->linkedState(m_id);
         if (!state) return;
-        const uint32_t priority = node->priority(state, now, false);
+        const uint32_t priority = node->priority(state, now, false, packetBudget() * 8);
         state->flags &= ~StateHandled;
         bool candidate = priority != 0 && !(state->flags & StateDeleteWritten);
         bool deleting = false;
@@ -443,6 +437,16 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
         events = node->writeEvents(state, stream, entryRoom, records, &eventBits);
     else
         stream->addBool(false);
+    // Behind other entries, values whose node's data waits for room step
+    // back with the whole entry: the node leads a later packet with all it
+    // has, rather than taking an entry's cost in this one and again in
+    // that one, at every turn, while nodes behind it wait for both.
+    if (packed && !events && !announced && !room.leads && (state->flags & StateEventWaits)) {
+        node->replicatorsStepBack(state, records->data.last()->payload->set);
+        delete records->data.last()->payload;
+        records->data.remove(records->data.last());
+        return false;
+    }
     stream->addBool(true);
     // An entry rolled back is no update: the node's priority keeps growing
     // until it is the first entry of a packet, where all that can fit does.

@@ -73,6 +73,7 @@ NodeEvent* VNet_Node_Private::newOutgoingEvent(eVNet_Event kind, int32_t mode, V
     event->kind = kind;
     event->mode = mode;
     event->stream = stream;
+    event->givenAt = Vornet::getTime();
     outgoingEvents->set(uint32_t(reserved), event);
     *id = uint32_t(reserved);
     return event;
@@ -343,6 +344,59 @@ void VNet_Node_Private::sendReplicatorData(VNet_BitStream* stream, uint16_t inde
     }
 }
 
+bool VNet_Node_Private::queueFreshData(const VNet_Replicator* replicator, uint32_t connectionId, FreshData* source)
+{
+    NodeConnState* state = linkedState(connectionId);
+    if (!state || !state->isLive() || !state->peerKnows()) return false;
+    for (auto* n = state->outgoing.first(); n; n = n->next) {
+        const uint32_t id = n->payload->eventId;
+        if (outgoingEvents->getState(id) == IdHandler<NodeEvent*>::Used && outgoingEvents->get(id)->fresh == source)
+            return true;
+    }
+    uint16_t index = 0;
+    while (index < replicators_size && replicators[index] != replicator) ++index;
+    if (index == replicators_size) return false;
+    auto* stream = new VNet_BitStream(12);
+    uint32_t id = 0;
+    NodeEvent* event = stream ? newOutgoingEvent(eVNet_EventReplicator, eVNet_UnreliableNotify, stream, &id) : nullptr;
+    if (!event) {
+        destroyStream(stream);
+        return false;
+    }
+    event->replicator = index;
+    event->fresh = source;
+    event->freshOwner = replicator;
+    if (queueEvent(state, id, eVNet_UnreliableNotify)) return true;
+    freeEvent(event);
+    outgoingEvents->remove(id);
+    return false;
+}
+
+bool VNet_Node_Private::buildFresh(NodeEvent* event, uint32_t connectionId)
+{
+    const bool holdsSlot = handle && event->replicator < replicators_size &&
+                           replicators[event->replicator] == event->freshOwner;
+    event->stream->Clear();
+    return holdsSlot && event->fresh->build(connectionId, *event->stream);
+}
+
+uint32_t VNet_Node_Private::eventWait(const NodeConnState* state, uint32_t now, unsigned budgetBits) const
+{
+    // Resent events lead the queue; those a replicator makes as they are
+    // written are its values and wait as values do.
+    for (auto* n = state->outgoing.first(); n; n = n->next) {
+        const NodeEventRef* ref = n->payload;
+        if (!outgoingEvents || outgoingEvents->getState(ref->eventId) != IdHandler<NodeEvent*>::Used) continue;
+        const NodeEvent* event = outgoingEvents->get(ref->eventId);
+        if (event->fresh) continue;
+        const unsigned item = eventItemBits(event->kind, ref->mode, indexWidth(replicators_size),
+                                            event->stream ? event->stream->getBitCount() : 0);
+        const uint32_t speed = std::clamp(budgetBits / std::max(item, 1u), 1u, kEventUrgency);
+        return (now - event->givenAt) * speed;
+    }
+    return 0;
+}
+
 bool VNet_Node_Private::hasEventFor(const NodeConnState* state) const
 {
     return state->outgoing.count() > 0 || hasFileChunkFor(state);
@@ -426,7 +480,13 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
             continue;
         }
         const uint8_t order = !isOrdered ? 255 : ref->resend ? ref->order : state->nextOrderOut;
-        const NodeEvent* event = outgoingEvents->get(ref->eventId);
+        NodeEvent* event = outgoingEvents->get(ref->eventId);
+        if (event->fresh && !buildFresh(event, state->connectionId)) {
+            releaseEventRef(ref->eventId);
+            delete ref;
+            n = state->outgoing.remove(n);
+            continue;
+        }
         // Past the room the item waits for the next packet. It is measured
         // rather than written and taken back: an in-process packet's stream
         // cannot hold a second item as large as the packet.
@@ -445,6 +505,10 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
         }
         writeEventItem(event, ref->mode, order, stream);
         (void)VNET_CHECK(stream->getBitCount() == start + item, "an event item takes the bits it was measured at");
+        if (event->fresh) {
+            event->fresh->written(state->connectionId);
+            event->fresh = nullptr;
+        }
         if (record) {
             record->localId = localId;
             record->eventId = ref->eventId;

@@ -5,6 +5,7 @@
 #include "vornet/vornet_node.h"
 #include "vornet_array.h"
 #include "vornet_bitarray.h"
+#include "vornet_fresh_data.h"
 #include "vornet_idhandler.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
@@ -81,6 +82,12 @@ struct NodeEvent : HookAllocated {
     // Posted by this side (a notice, or the end of a transfer it sent or
     // aborted), not received from the peer.
     bool local = false;
+    // Outgoing data made as it is written, by the replicator named (only
+    // while that replicator still holds its slot); none once written.
+    FreshData* fresh = nullptr;
+    const VNet_Replicator* freshOwner = nullptr;
+    // Outgoing: when it was given.
+    uint32_t givenAt = 0;
 };
 
 // An entry of a connection's outgoing event queue.
@@ -185,6 +192,13 @@ struct ForeignReplicator {
 // The bools that close an event list, a node entry and the node section,
 // tags included, kept free at the end of a node-data packet.
 constexpr unsigned kClosingBits = 64;
+
+// How many times faster than a node's values its oldest waiting event
+// raises its update priority, at most: small events, a small share of the
+// link, go at about the pace they are given, not once per round of every
+// node with values; an event as large as a packet takes its turn as the
+// values of any node do.
+constexpr uint32_t kEventUrgency = 16;
 
 // The widest node id a node section carries: its 4-bit width field counts
 // at most 15 bits, so no node gets an id of more.
@@ -385,7 +399,9 @@ public:
     void recomputeAllPriorities();
     // Whether every node this one depends on is known on the connection.
     bool dependenciesKnown(uint32_t connectionId) const;
-    uint32_t priority(const NodeConnState* state, uint32_t now, bool withoutBase) const;
+    // With the budget of the connection's packets, a waiting event raises
+    // the priority faster (see eventWait).
+    uint32_t priority(const NodeConnState* state, uint32_t now, bool withoutBase, unsigned budgetBits = 0) const;
 
     // ---- vornet_node_events.cpp
     bool sendEvent(int32_t mode, uint8_t roleMask, VNet_BitStream* stream);
@@ -394,6 +410,16 @@ public:
     void sendReplicatorData(VNet_BitStream* stream, uint16_t index, uint8_t rules, uint32_t connectionId,
                             int32_t mode, uint32_t value);
     bool hasEventFor(const NodeConnState* state) const;
+    // How long the oldest event queued for the connection has waited since
+    // it was given, sped up by as many times as its item fits the packet
+    // budget (at most kEventUrgency); 0 when none waits.
+    uint32_t eventWait(const NodeConnState* state, uint32_t now, unsigned budgetBits) const;
+    // Queues data of the replicator for the connection that the source
+    // makes as it is written, unless such an item of that source waits
+    // unwritten already. False when the connection takes none (not linked,
+    // not known to the peer, being unlinked) or memory runs out.
+    bool queueFreshData(const VNet_Replicator* replicator, uint32_t connectionId,
+                        Vornet_Private::FreshData* source);
     // The most payload bits one item of this node, of that kind and mode,
     // carries to the connection in a packet of its own (largestEventBits at
     // the node's replicator index width).
@@ -526,6 +552,8 @@ private:
     bool queueEventFor(NodeConnState* state, eVNet_Event kind, int32_t mode, VNet_BitStream* stream);
     void requeueLost(NodeConnState* state, uint32_t eventId, uint8_t order, int32_t mode);
     void writeEventItem(const NodeEvent* event, int32_t mode, uint8_t order, VNet_BitStream* stream);
+    // Makes fresh data of the event now; false when it is to be dropped.
+    bool buildFresh(NodeEvent* event, uint32_t connectionId);
     void insertReplicator(VNet_Replicator* replicator, bool sparse);
     void markDirty(uint16_t index);
     void markDirty(NodeConnState* state, uint16_t index);

@@ -1,6 +1,8 @@
 // A node's replicators: their set-up, change tests, the replicator section
 // of a packet, the marking of lost data, and the priorities by which
 // dependencies are announced first.
+#include <algorithm>
+
 #include "vornet/vornet.h"
 #include "vornet/vornet_replicator.h"
 #include "vornet/vornet_replicator_bool.h"
@@ -605,14 +607,17 @@ unsigned* VNet_Node_Private::lastSendTime(uint32_t connectionId, uint16_t index)
 // ---------------------------------------------------------------------------
 // Priorities and dependencies
 
-uint32_t VNet_Node_Private::priority(const NodeConnState* state, uint32_t now, bool withoutBase) const
+uint32_t VNet_Node_Private::priority(const NodeConnState* state, uint32_t now, bool withoutBase,
+                                     unsigned budgetBits) const
 {
     if (!state) return 0;
     if ((flags & NodePrivate) && role == eVNet_RoleAuthority && state->remoteRole != eVNet_RoleOwner) return 0;
     if ((flags & NodeMustSync) && !(state->flags & StateSynced)) return (now - state->lastUpdateTime) * 1000u;
     if (!(state->flags & (StateDirty | StateRoleDue)) && !hasEventFor(state) && !(flags & (NodeHasAdvanced | NodeTimed)))
         return withoutBase ? 0 : state->accumulatedPriority;
-    const uint32_t elapsed = now - state->lastUpdateTime;
+    // The node's wait, or that of its oldest event sped up: a small event
+    // rises over nodes whose values have waited many times as long.
+    const uint32_t elapsed = std::max(now - state->lastUpdateTime, eventWait(state, now, budgetBits));
     const uint32_t base = withoutBase ? 0 : state->accumulatedPriority * elapsed;
     // A relevance below 0 is kept as the application gave it, but rates
     // like 0: a negative product has no unsigned value.

@@ -15,6 +15,7 @@
 #include "vornet_list.h"
 #include "vornet_log.h"
 #include "vornet_memory.h"
+#include "vornet_node_private.h"
 #include "vornet_replicator_elements.h"
 #include "vornet_spline.h"
 
@@ -66,6 +67,11 @@ struct ExtrapolationRecord : HookAllocated {
     // moves, and an update sent then would be sent again, forced, at every
     // opportunity.
     bool delivered = false;
+    // The parts of the update waiting in the node's queue for this peer (0
+    // when none waits), and those its last build wrote. The update is made
+    // as it is written, and the record takes it then.
+    unsigned due = 0;
+    unsigned built = 0;
 };
 
 template <typename T>
@@ -394,7 +400,7 @@ inline constexpr float lostUpdateMark = 92349232.0f;
 inline constexpr unsigned int inputHistoryBudgetBits = 400 * 8;
 
 template <typename T, unsigned int N>
-class MovementCore : public HookAllocated {
+class MovementCore final : public HookAllocated, public FreshData {
 public:
     using Record = ExtrapolationRecord<T, N>;
     using Listener = VNet_MoveUpdateListener<T>;
@@ -517,6 +523,37 @@ public:
         sent.extrapolate(time);
         const float drift = positionDrift<T, N>(sent.extrapolated, record.motion.extrapolated);
         return drift > threshold ? changes | updateSend : 0;
+    }
+
+    // Queues the update the plan asks for. One waits for each peer: what is
+    // planned while it waits goes into it, and it is made as it is
+    // written, so that however long it waits for room it carries the
+    // motion as it stands then, and the record reckons from then on.
+    bool queueUpdate(Record& record, unsigned plan, unsigned char bits, VNet_Node* node,
+                     const VNet_Replicator* replicator)
+    {
+        wireBits = bits;
+        record.due |= plan;
+        if (VNet_Node_Private::of(node)->queueFreshData(replicator, record.connectionId, this)) return true;
+        record.due = 0;
+        return false;
+    }
+
+    bool build(uint32_t connectionId, VNet_BitStream& stream) override
+    {
+        Record* record = records.find(connectionId);
+        if (!record || !record->due) return false;
+        writeStateUpdate(stream, record->due, record->force, wireBits);
+        record->built = record->due;
+        return true;
+    }
+
+    void written(uint32_t connectionId) override
+    {
+        Record* record = records.find(connectionId);
+        if (!record) return;
+        recordSent(*record, record->built, wireBits);
+        record->due = 0;
     }
 
     // An update carries the motion as it stands when it is sent: the peer
@@ -863,6 +900,8 @@ public:
     Motion<T, N> state;
     bool forced = false;
     ConnectionTable<Record> records;
+    // The set-up's bits, for the updates made as they are written.
+    unsigned char wireBits = 0;
 
 private:
     void take(const T* position, const float* velocity, const float* acceleration)
@@ -1150,15 +1189,8 @@ void VNet_Replicate_Movement<T, N>::onPreSendData(unsigned int connectionId, eVN
     const unsigned plan = m_priv->planUpdate(*record, bits(), setup().getConstantErrorThreshold(),
                                              (setup().getExtendedFlags() & 0x04) != 0);
     if (!(plan & Vornet_Private::updateSend)) return;
-    auto* stream = new VNet_BitStream(12);
-    if (!stream) {
-        Vornet_Private::logMessage(Vornet_Private::LogError, "VNet_Replicate_Movement::onPresendData(): out of memory");
-        return;
-    }
-    m_priv->writeStateUpdate(*stream, plan, record->force, bits());
-    sendDataDirect(eVNet_UnreliableNotify, connectionId, stream, 0);
+    if (!m_priv->queueUpdate(*record, plan, bits(), node, this)) return;
     if (lastSendTime) *lastSendTime = Vornet::getTime();
-    m_priv->recordSent(*record, plan, bits());
 }
 
 template <typename T, unsigned int N>
