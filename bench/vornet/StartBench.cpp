@@ -191,8 +191,8 @@ void LateJoinerProxies(benchmark::State& state)
         library.Init();
         uint32_t motionStart = Vornet::getTime();
         {
-            moving_crowd::Endpoint server(&motionStart);
-            moving_crowd::Endpoint client(&motionStart);
+            moving_crowd::Endpoint server(&motionStart, false);
+            moving_crowd::Endpoint client(&motionStart, false);
             server.VNet_initSockets(false, 0, 1, 0);
             client.VNet_initSockets(false, 0, 2, 0);
             server.VNet_simulateLag(0, kJoinLagMs);
