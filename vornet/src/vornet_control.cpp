@@ -290,6 +290,7 @@ void VNet_Control_Private::processPacket(VNet_Packet* packet)
         connection->handlePacket(packet, false);
         return;
     }
+    if (endedConnections.answer(packet, this)) return;
     acceptNewConnection(packet);
 }
 
@@ -376,10 +377,15 @@ void VNet_Control_Private::processOutput()
         node = node->next;
         ahead.advance();
         if (connection->getState() == StateDead) {
+            if (connection->endedByPeer()) {
+                endedConnections.keep(connection->getPeer(), connection->currentSection(),
+                                      connection->simulatedLink(), now);
+            }
             unregisterConnection(connection);
             delete connection;
         }
     }
+    endedConnections.expire(now);
     releaseInFlight(false);
 }
 

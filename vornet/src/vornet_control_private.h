@@ -7,6 +7,7 @@
 #include "vornet_assert.h"
 #include "vornet_classdict.h"
 #include "vornet_connection_table.h"
+#include "vornet_ended_connections.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_string.h"
@@ -255,6 +256,7 @@ public:
     // Packets of connections gone that the lag simulation still holds, in
     // the order they were sent.
     Vornet_Private::LIST<VNet_Packet*> inFlight;
+    Vornet_Private::EndedConnections endedConnections;
 
 private:
     enum class Ending : uint8_t { None, ShutdownDue, ShutDown, Destroyed };
