@@ -3,7 +3,10 @@
 // posing as one of them (it has that control's port) sends the input's
 // datagrams to the other, which takes them as coming from its peer. Both
 // controls are stepped after each datagram while the library clock moves
-// on by an amount the input chooses. Built against both library builds.
+// on by an amount the input chooses. The server shares objects of several
+// classes, which change, send events, go and come (World): a peer that
+// reaches a level is served them, whatever class-id width it asked for.
+// Built against both library builds.
 //
 // Input: a byte choosing the state (low bits) and which control receives
 // (bit 7), then datagrams, each a length byte, that many bytes of
@@ -99,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         impostor.send(datagram, toClient ? kClientPort : kServerPort);
         target.step();
         other.step();
+        pair.world->tick();
         advance(input.byte());
     }
     return 0;

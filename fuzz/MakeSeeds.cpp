@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BitStreamScript.h"
@@ -224,37 +225,80 @@ void converse(fuzz::control::Pair& pair, RecordingRelay& relay)
     for (int i = 0; i < 20; ++i) step();
 }
 
+// A client that connects knowing none of the server's classes, so that it
+// asks for 2-bit class ids, learns the two of them that such ids name
+// before the server's classes arrive, and enters level 1: the server
+// serves it the objects of those classes, leaves out the others, and goes
+// on as they change, send events and go. Then the client disconnects.
+void converseWithObjects(fuzz::control::Pair& pair, RecordingRelay& relay)
+{
+    auto step = [&] {
+        pair.client->step();
+        relay.pass();
+        pair.server->step();
+        relay.pass();
+        pair.world->tick();
+        fuzz::control::advance(5);
+    };
+    pair.client->VNet_Connect(fuzz::control::localAddress(RecordingRelay::kRelayPort), valueStream(1));
+    pair.client->learnClasses(2);
+    for (int i = 0; i < 100 && !pair.connected(); ++i) step();
+    pair.client->VNet_requestVornMode(pair.client->connection, 1);
+    for (int i = 0; i < 120; ++i) step();
+    pair.client->VNet_Disconnect(pair.client->connection, nullptr);
+    for (int i = 0; i < 20; ++i) step();
+}
+
+using Conversation = void (*)(fuzz::control::Pair&, RecordingRelay&);
+
+// The datagrams of a conversation, toward the server and toward the client.
+std::pair<std::vector<Bytes>, std::vector<Bytes>> record(Conversation conversation)
+{
+    Vornet library;
+    library.Init();
+    std::pair<std::vector<Bytes>, std::vector<Bytes>> datagrams;
+    {
+        fuzz::control::Pair pair(RecordingRelay::kRelayedClientPort);
+        RecordingRelay relay;
+        conversation(pair, relay);
+        datagrams = {relay.toServer, relay.toClient};
+    }
+    library.Clear();
+    return datagrams;
+}
+
+// A seed: the stage and receiving side, then each datagram 5 ms apart.
+Bytes controlSeed(uint8_t stage, bool client, const std::vector<Bytes>& datagrams)
+{
+    Bytes seed{static_cast<uint8_t>(stage | (client ? 0x80 : 0))};
+    for (const Bytes& datagram : datagrams) {
+        if (datagram.size() > 255) continue;
+        seed.push_back(static_cast<uint8_t>(datagram.size()));
+        seed.insert(seed.end(), datagram.begin(), datagram.end());
+        seed.push_back(5);
+    }
+    return seed;
+}
+
 // One seed per starting state and receiving side, each holding every
-// datagram that side received, 5 ms apart.
+// datagram that side received, 5 ms apart; and the server's side of the
+// conversation with objects, from the start.
 void writeControlSeeds(const fs::path& corpus)
 {
     using namespace fuzz::control;
     Vornet_Private::setClockSource(&fuzzClock);
-    Vornet library;
-    library.Init();
-    std::vector<Bytes> toServer, toClient;
-    {
-        Pair pair(RecordingRelay::kRelayedClientPort);
-        RecordingRelay relay;
-        converse(pair, relay);
-        toServer = relay.toServer;
-        toClient = relay.toClient;
-    }
-    library.Clear();
+    const auto [toServer, toClient] = record(converse);
     const char* const stages[] = {"fresh", "handshake", "connected", "disconnecting", "closing"};
     const fs::path folder = corpus / (std::string("fuzz_control_") + kBuild);
     for (uint8_t stage = 0; stage < kStages; ++stage) {
         for (bool client : {false, true}) {
-            Bytes seed{static_cast<uint8_t>(stage | (client ? 0x80 : 0))};
-            for (const Bytes& datagram : client ? toClient : toServer) {
-                if (datagram.size() > 255) continue;
-                seed.push_back(static_cast<uint8_t>(datagram.size()));
-                seed.insert(seed.end(), datagram.begin(), datagram.end());
-                seed.push_back(5);
-            }
-            writeSeed(folder, std::string(client ? "client-" : "server-") + stages[stage], seed);
+            writeSeed(folder, std::string(client ? "client-" : "server-") + stages[stage],
+                      controlSeed(stage, client, client ? toClient : toServer));
         }
     }
+    const auto withObjects = record(converseWithObjects);
+    writeSeed(folder, "server-objects-narrow-class-ids",
+              controlSeed(uint8_t(ConnectionStage::Fresh), false, withObjects.first));
 }
 
 }  // namespace

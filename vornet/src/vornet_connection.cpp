@@ -476,6 +476,7 @@ void VNet_Connection::handleDisconnect(VNet_BitStream* stream)
     }
     log(LogNormal, "peer announced disconnect");
     setState(StateClosing);
+    m_tookDisconnect = true;
     acknowledgeEnd();
     notify(EventClosed, stream);
 }

@@ -123,12 +123,25 @@ struct HeldItem : HookAllocated {
     int8_t order = 0;
 };
 
-// One ack section as it came in: the first number and eight received flags.
+// One ack section: the first number and eight received flags.
 struct AckSection {
     uint8_t first = 0;
     uint8_t received = 0;  // bit i: number first + i
     uint8_t last() const { return static_cast<uint8_t>((first + 7) & 15); }
 };
+
+void writeAckSection(VNet_BitStream* stream, const AckSection& section);
+
+// The loss and lag simulation of a connection: its own loss and lag (0
+// for the control's) and the state of its run of random numbers.
+struct SimulatedLink {
+    float loss = 0.0f;
+    uint32_t lag = 0;
+    uint32_t random = 1;
+};
+
+// Whether the loss simulation drops the next packet; moves the run on.
+bool drawLoss(uint32_t* random, float loss);
 
 // The library's link to one peer of one control: handshake, states,
 // time-outs, sequenced packets with acknowledgements and resend, ordered
@@ -232,6 +245,14 @@ public:
     // this one.
     void* halfOpenItem = nullptr;
 
+    // The peer's disconnect ended the connection: its peer may send it
+    // again, should our acknowledgement be lost (EndedConnections).
+    bool endedByPeer() const { return m_tookDisconnect; }
+    // The acknowledgement section as the connection writes it now.
+    AckSection currentSection() const;
+    SimulatedLink simulatedLink() const { return SimulatedLink{m_simulatedLoss, m_simulatedLag, m_random}; }
+    static int32_t readKind(VNet_BitStream* stream);
+
     // The largest stream one packet to this peer can carry after its
     // framing, in bits.
     unsigned payloadLimitBits() const;
@@ -320,6 +341,7 @@ private:
     bool isNewNumber(int s) const;
     void skipTo(int s);
     bool takeLateData(int s, VNet_BitStream* stream, uint32_t digest);
+    bool takeLate(int s, uint32_t digest);
     static uint32_t packetDigest(int32_t kind, const AckSection& section, const VNet_BitStream& stream);
     bool sameAsTaken(int s, uint32_t digest);
     // vornet_connection_trips.cpp: round trips and the longest one
@@ -344,7 +366,6 @@ private:
     // False when the packet's content was refused whole: it is reported
     // missing, so that the peer sends it again.
     bool dispatch(int32_t kind, VNet_Packet* packet);
-    int32_t readKind(VNet_BitStream* stream) const;
     static void writeKind(VNet_BitStream* stream, int32_t kind);
     HistoryRecord* takeSpareRecord();
     void recycleRecord(HistoryRecord* record);
@@ -403,6 +424,11 @@ private:
     // with nothing else of its node: its item and its entry's framing; 0
     // when no event of it waits first.
     unsigned leadingEventBits(const Candidate& candidate) const;
+    // Whether the collected node is still registered and holds the same
+    // state for this connection: writing an entry may end the state (a
+    // class the peer cannot name), and the callbacks it raises may end
+    // others or free their nodes.
+    bool stillLinked(const Candidate& candidate) const;
     // Whether the node's next event item goes behind the values just
     // packed from valuesBit on, or would not go without them either.
     bool eventFitsAfter(const VNet_Node_Private* node, const NodeConnState* state, const VNet_BitStream* stream,
@@ -514,6 +540,8 @@ private:
     // Scratch lists of the node section: update candidates, due deletions.
     ARRAY<Candidate> m_candidates;
     ARRAY<Candidate> m_deletions;
+    // The control's node removals when the lists were collected.
+    uint64_t m_removalsCollected = 0;
     // While a node section is read: whether something has been taken from
     // it that reading it again would take twice (an announcement, an event,
     // a deletion on the acceptor), and whether it is refused whole.
@@ -619,6 +647,7 @@ private:
     // last sign of life (peerStartedAnew).
     uint32_t m_requestDuringSilenceAt = 0;
     bool m_isOpener = false;
+    bool m_tookDisconnect = false;
     // The connection's last packet goes: it waits for nothing. The loss
     // and lag simulations stand for the network and take it as any other.
     bool m_farewell = false;

@@ -334,10 +334,10 @@ void VNet_Connection::handleLevelRequest(VNet_BitStream* stream)
     auto* reply = new VNet_BitStream(64);
     if (!reply) fatalError("VNet_Connection: out of memory");
     log(LogNormal, "received vornlevel request for level: %d", int(level));
-    bool accepted;
-    {
+    bool accepted = false;
+    if (VNet_Control* application = m_control->application()) {
         LentStream lent(reply);
-        accepted = m_control->owner->onVornLevelRequest(m_id, level, reply);
+        accepted = application->onVornLevelRequest(m_id, level, reply);
     }
     if (accepted) {
         log(LogNormal, "vornrequest accepted by application");
@@ -375,9 +375,9 @@ bool VNet_Connection::sendLevelResult(uint8_t level, uint8_t result, VNet_BitStr
     const bool queued = queueLevelResult(body);
     VNet_BitStream* told = stream ? stream : new VNet_BitStream(64);
     if (!told) fatalError("VNet_Connection: out of memory");
-    {
+    if (VNet_Control* application = m_control->application()) {
         LentStream lent(told);
-        m_control->owner->onVornLevelResult(m_id, result, level, told);
+        application->onVornLevelResult(m_id, result, level, told);
     }
     destroyStream(told);
     return queued;
@@ -420,9 +420,9 @@ void VNet_Connection::handleLevelResult(VNet_BitStream* stream)
     const bool hasStream = reader.getBool();
     VNet_BitStream* told = hasStream ? stream : new VNet_BitStream(64);
     if (!told) fatalError("VNet_Connection: out of memory");
-    {
+    if (VNet_Control* application = m_control->application()) {
         LentStream lent(told);
-        m_control->owner->onVornLevelResult(m_id, result, level, told);
+        application->onVornLevelResult(m_id, result, level, told);
     }
     if (!hasStream) destroyStream(told);
 }

@@ -24,6 +24,12 @@ bool VNet_Connection::takeMissingReport(int n, int newest)
 {
     const SendEntry& entry = m_sendWindow[n];
     if (!entry.outstanding || entry.buffered == 1) return false;
+    // Our disconnect stays under its number until it is reported received,
+    // and goes again as it went: the peer takes it under any number, and
+    // one that took it and is gone numbers nothing more, so that a new
+    // number for it could wait for ever (spanFull). A report of missing
+    // may also have been written before the peer took it.
+    if (m_history[n]->kind == KindDisconnect) return false;
     const auto ahead = static_cast<int32_t>(m_firstSentAt[newest] - m_lastSentAt[n]);
     m_lostAhead[n] = std::max(ahead, 0);
     const uint32_t window = std::min(m_reorderWindow, longestTrip());

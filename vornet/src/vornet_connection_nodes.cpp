@@ -221,6 +221,7 @@ void VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
         room.leads = stream->getBitCount() == entriesStart;
         room.lone = !deleting && room.leads;
         unsigned carried = 0;
+        if (!stillLinked(m_candidates[i])) continue;
         if (writeUpdate(m_candidates[i], stream, width, room, records, &carried)) {
             budget += carried;
             continue;
@@ -254,6 +255,7 @@ uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* 
         list[(*count)++] = entry;
     };
     uint32_t largest = 0;
+    m_removalsCollected = m_control->removals;
     forEachNodeOf(*m_control, this, [&](VNet_Node_Private* node) {
         NodeConnState* state = node->linkedState(m_id);
         if (!state) return;
@@ -289,10 +291,17 @@ uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* 
     return largest;
 }
 
+bool VNet_Connection::stillLinked(const Candidate& candidate) const
+{
+    if (m_control->removals != m_removalsCollected && !m_control->holdsNode(candidate.node)) return false;
+    return candidate.node->linkedState(m_id) == candidate.state;
+}
+
 void VNet_Connection::writeDeletions(int32_t count, VNet_BitStream* stream, unsigned width, unsigned limit,
                                      NodeRecords* records)
 {
     for (int32_t i = 0; i < count; ++i) {
+        if (!stillLinked(m_deletions[i])) continue;
         VNet_Node_Private* node = m_deletions[i].node;
         NodeConnState* state = m_deletions[i].state;
         if (state->flags & StateDeleteWritten) continue;
@@ -314,6 +323,7 @@ bool VNet_Connection::writeAnnouncement(VNet_Node_Private* node, NodeConnState* 
         log(LogError, "class id %u of node %u does not fit the peer's %u-bit class ids - node not sent",
             unsigned(node->classId), unsigned(node->localId), unsigned(m_classIdWidth));
         node->removeConnection(m_id, true);
+        m_control->releaseIfOrphan(node);
         return false;
     }
     state->flags |= StateAnnounceWritten | StateHandled;
@@ -679,7 +689,8 @@ VNet_Node_Private* VNet_Connection::findAnnounced(uint32_t kind, uint32_t classI
         if (!node) {
             const unsigned before = readPosition(stream);
             m_control->lastInsertedNodeId = 0;
-            m_control->owner->onTagNodeRequest(m_id, classId, announce, role, tag);
+            if (VNet_Control* application = m_control->application())
+                application->onTagNodeRequest(m_id, classId, announce, role, tag);
             node = m_control->nodeByLocalId(m_control->lastInsertedNodeId);
             if (node && announce) node->announceBitsRead = int32_t(readPosition(stream) - before);
         }
@@ -691,7 +702,8 @@ VNet_Node_Private* VNet_Connection::findAnnounced(uint32_t kind, uint32_t classI
     }
     m_control->lastInsertedNodeId = 0;
     m_control->dynamicNodesRequested = true;
-    m_control->owner->onDynamicNodeRequest(m_id, classId, announce, role, networkId);
+    if (VNet_Control* application = m_control->application())
+        application->onDynamicNodeRequest(m_id, classId, announce, role, networkId);
     m_control->dynamicNodesRequested = false;
     VNet_Node_Private* node = m_control->nodeByLocalId(m_control->lastInsertedNodeId);
     if (!node) {

@@ -63,7 +63,7 @@ void VNet_Connection::writeKind(VNet_BitStream* stream, int32_t kind)
     }
 }
 
-int32_t VNet_Connection::readKind(VNet_BitStream* stream) const
+int32_t VNet_Connection::readKind(VNet_BitStream* stream)
 {
     if (stream->getBool()) return KindNodeData;
     if (!stream->getBool()) return KindAppData;
@@ -282,13 +282,27 @@ void VNet_Connection::writeSequence(VNet_BitStream* stream)
     record->keptStream = nullptr;
 }
 
+void writeAckSection(VNet_BitStream* stream, const AckSection& section)
+{
+    stream->addInt(section.first, 4);
+    for (int i = 0; i < VNet_Connection::kWindow; ++i) stream->addBool((section.received >> i) & 1);
+}
+
+AckSection VNet_Connection::currentSection() const
+{
+    AckSection section;
+    section.first = static_cast<uint8_t>(m_lastReceived < 0 ? 8 : wrap(m_lastReceived - 7));
+    for (int i = 0; i < kWindow; ++i) {
+        if (m_received[wrap(section.first + i)]) section.received |= static_cast<uint8_t>(1u << i);
+    }
+    return section;
+}
+
 void VNet_Connection::writeAcks(VNet_BitStream* stream)
 {
     if (m_newestUnanswered) m_answeredAt = m_lastTickTime;
     m_newestUnanswered = m_ackOwed = false;
-    const int first = m_lastReceived < 0 ? 8 : wrap(m_lastReceived - 7);
-    stream->addInt(static_cast<uint32_t>(first), 4);
-    for (int i = 0; i < kWindow; ++i) stream->addBool(m_received[wrap(first + i)]);
+    writeAckSection(stream, currentSection());
     if (m_state == StateClosing) setState(StateDead);
 }
 
@@ -542,18 +556,23 @@ void VNet_Connection::settleKind(HistoryRecord* record, bool delivered, bool res
 // ---------------------------------------------------------------------------
 // Transmission
 
-bool VNet_Connection::simulateLoss()
+bool drawLoss(uint32_t* random, float loss)
 {
-    float loss = m_simulatedLoss > 0.0f ? m_simulatedLoss : m_control->simulatedLoss;
     if (loss <= 0.0f) return false;
     // xorshift32: cheap, and the same run for the same seed.
-    m_random ^= m_random << 13;
-    m_random ^= m_random >> 17;
-    m_random ^= m_random << 5;
-    const uint32_t r = m_random % 1000;
+    uint32_t& x = *random;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    const uint32_t r = x % 1000;
     // A draw of 0 would pass the comparison at a loss of 1.0: a dead link
     // lets nothing through.
     return loss >= 1.0f || (1.0f - loss) * 1000.0f < static_cast<float>(r);
+}
+
+bool VNet_Connection::simulateLoss()
+{
+    return drawLoss(&m_random, m_simulatedLoss > 0.0f ? m_simulatedLoss : m_control->simulatedLoss);
 }
 
 void VNet_Connection::countSent(unsigned bytes, uint32_t now)
@@ -838,13 +857,21 @@ void VNet_Connection::skipTo(int s)
 // out again only after the reuse wait (windowFull), twice over.
 bool VNet_Connection::takeLateData(int s, VNet_BitStream* stream, uint32_t digest)
 {
-    if (m_state != StateConnected || m_lastReceived < 0) return false;
+    if (m_state != StateConnected || !takeLate(s, digest)) return false;
+    receiveOrderedData(stream);
+    return true;
+}
+
+// A packet overtaken on the way, under a number in the window that is
+// still missing, is reported received from now on.
+bool VNet_Connection::takeLate(int s, uint32_t digest)
+{
+    if (m_lastReceived < 0) return false;
     const int behind = wrap(m_lastReceived - s);
     if (behind == 0 || behind >= kWindow || m_received[s]) return false;
     m_stats.lastReceiveTime = Vornet::getTime();
     m_received[s] = true;
     m_receivedDigests[s] = digest;
-    receiveOrderedData(stream);
     return true;
 }
 
@@ -916,8 +943,10 @@ bool VNet_Connection::handlePacket(VNet_Packet* packet, bool fromUnknownSource)
         // The farewell of a peer whose control went down with its window
         // full comes under a number past our window when none of the
         // packets before it came. A connection sends one disconnect, at
-        // its end, so whatever its number it means the end.
+        // its end, so whatever its number it means the end. Overtaken, it
+        // is reported received, so that our acknowledgement names it.
         if (kind == KindDisconnect && takesDisconnect()) {
+            takeLate(s, digest);
             handleDisconnect(stream);
             return true;
         }

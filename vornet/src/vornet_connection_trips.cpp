@@ -100,7 +100,9 @@ void VNet_Connection::followAcknowledged(const AckSection& section, uint32_t rec
             const int n = (section.first + i) & (kSequenceCount - 1);
             const uint32_t sentAt = answeredSending(n, receiveTime);
             const bool sentSinceSilence = int32_t(m_firstSentAt[n] - m_linkBackAt) >= 0;
-            if (sentAt == 0 && sentSinceSilence) noteLateAnswer(receiveTime, int64_t(receiveTime) - m_firstSentAt[n]);
+            if (sentAt == 0 && sentSinceSilence && m_history[n]->kind != KindConnectRequest) {
+                noteLateAnswer(receiveTime, int64_t(receiveTime) - m_firstSentAt[n]);
+            }
             if (sentAt == 0) continue;
             followTrip(receiveTime, countedTrip(int64_t(receiveTime) - sentAt), resent);
             measured = true;
@@ -141,6 +143,13 @@ void VNet_Connection::noteArrival(uint32_t now)
 // sudden rise of the delay; a number is not used again while a copy as
 // late may still come (windowFull). Remembered for a while only: a path
 // whose delay rose for good gives such reports again.
+// The answer to our connection request says nothing of the kind: it goes
+// again every guessed trip until answered, so its answer comes late
+// whenever the peer was busy, a first sending was lost or the trip is
+// longer than the guess, and a copy of it, however late, is never taken for
+// another packet (the peer tells it by its kind, isDuplicateRequest). Taken
+// for a late copy, it held every number back by that long, for seconds,
+// at the start of each such connection (followAcknowledged).
 void VNet_Connection::noteLateAnswer(uint32_t now, int64_t trip)
 {
     const uint32_t late = uint32_t(clampTrip(trip));

@@ -7,6 +7,7 @@
 #include "vornet_assert.h"
 #include "vornet_connection.h"
 #include "vornet_connection_lookahead.h"
+#include "vornet_core.h"
 #include "vornet_control_private.h"
 #include "vornet_packet_lookahead.h"
 #include "vornet_node_private.h"
@@ -20,6 +21,19 @@ using namespace Vornet_Private;
 namespace {
 
 constexpr const char* kInternalClass = "VN3T";
+
+// Keeps a socket whose batch is being handled: a callback may let go of
+// it, and the batch's packets go back to its pool.
+class SocketHold {
+public:
+    explicit SocketHold(VNet_Socket* socket) : m_socket(socket) { retainSocket(socket); }
+    ~SocketHold() { Vornet::releaseSocket(m_socket); }
+    SocketHold(const SocketHold&) = delete;
+    SocketHold& operator=(const SocketHold&) = delete;
+
+private:
+    VNet_Socket* m_socket;
+};
 
 bool sendThrough(VNet_Socket* socket, VNet_Packet* packet)
 {
@@ -53,6 +67,36 @@ VNet_Control_Private::VNet_Control_Private(VNet_Control* handle) : owner(handle)
 VNet_Control_Private::~VNet_Control_Private()
 {
     teardown();
+}
+
+// The farewells wait as well: a packet that a running call is writing
+// would go out unfinished.
+void VNet_Control_Private::release()
+{
+    m_ending = Ending::Destroyed;
+    owner = nullptr;
+    if (m_callDepth == 0) finishEnding();
+}
+
+void VNet_Control_Private::shutdown()
+{
+    if (m_callDepth == 0) {
+        teardown();
+        return;
+    }
+    if (m_ending == Ending::None) m_ending = Ending::ShutdownDue;
+}
+
+void VNet_Control_Private::finishEnding()
+{
+    if (m_ending == Ending::Destroyed) {
+        // The peers would otherwise only learn of the end by time-out.
+        sendFarewells();
+        delete this;
+    } else if (m_ending == Ending::ShutdownDue) {
+        teardown();
+        m_ending = Ending::ShutDown;
+    }
 }
 
 void VNet_Control_Private::controlLog(int level, const char* function, const char* format, ...)
@@ -137,10 +181,15 @@ bool VNet_Control_Private::initSockets(bool useUdp, uint16_t udpPort, uint16_t l
         return false;
     }
     if (!useUdp) return true;
+    // A discovery answer names the UDP port to connect to: the listener is
+    // entered anew with the new socket's.
+    const bool answering = discoverAnswering;
+    answerDiscovery(false);
     VNet_Socket* udp = udpSocket;
     const bool taken = takeSocket(udp, eVNet_AddressUDP, udpPort, controlIdSize, "unable to create UDP socket",
                                   "SocketUDP already initialized with a different controlIDsize");
     udpSocket = static_cast<VNet_SocketUDP*>(udp);
+    answerDiscovery(answering);
     return taken;
 }
 
@@ -182,12 +231,20 @@ VNet_Socket* VNet_Control_Private::socketForAddress(const VNet_Address& address)
 // ---------------------------------------------------------------------------
 // Input
 
+bool VNet_Control_Private::holdsSocket(const VNet_Socket* socket) const
+{
+    return socket == localSocket || socket == udpSocket || socket == discoverSocket;
+}
+
 // Takes what is queued when it starts and no more: datagrams that come
 // faster than they are handled, as in a flood, would keep the step from
-// ever ending. Those that come meanwhile wait for the next step.
+// ever ending. Those that come meanwhile wait for the next step. Reading
+// stops where a callback let go of the socket or ended the control: what
+// the batch holds beyond is dropped unread.
 void VNet_Control_Private::drainSocket(VNet_Socket* socket, bool waitFirst)
 {
     if (!socket->hasPacket(!waitFirst, controlId)) return;
+    const SocketHold hold(socket);
     constexpr int32_t kBatch = 256;
     VNet_Packet* batch[kBatch];
     for (int32_t left = socket->queuedCount(); left > 0;) {
@@ -199,15 +256,28 @@ void VNet_Control_Private::drainSocket(VNet_Socket* socket, bool waitFirst)
             ahead.prefetchFor(i);
             processPacket(batch[i]);
             socket->packets().recycle(batch[i]);
+            if (ending() || !holdsSocket(socket)) {
+                dropUnread(socket, batch + i + 1, taken - i - 1);
+                return;
+            }
         }
     }
 }
 
+void VNet_Control_Private::dropUnread(VNet_Socket* socket, VNet_Packet* const* packets, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) socket->packets().recycle(packets[i]);
+    if (count > 0)
+        controlLog(LogNormal, "processInput", "reading stopped by a callback - %d datagrams dropped unread",
+                   int(count));
+}
+
 void VNet_Control_Private::processInput(eVNet_BlockMode mode)
 {
+    const CallScope scope(this);
     if (localSocket) drainSocket(localSocket, false);
-    if (udpSocket) drainSocket(udpSocket, mode == eVNet_Block);
-    if (discoverSocket && discoverSocket != udpSocket) drainSocket(discoverSocket, false);
+    if (udpSocket && !ending()) drainSocket(udpSocket, mode == eVNet_Block);
+    if (discoverSocket && discoverSocket != udpSocket && !ending()) drainSocket(discoverSocket, false);
 }
 
 void VNet_Control_Private::processPacket(VNet_Packet* packet)
@@ -220,6 +290,7 @@ void VNet_Control_Private::processPacket(VNet_Packet* packet)
         connection->handlePacket(packet, false);
         return;
     }
+    if (endedConnections.answer(packet, this)) return;
     acceptNewConnection(packet);
 }
 
@@ -276,10 +347,10 @@ void VNet_Control_Private::acceptNewConnection(VNet_Packet* packet)
         delete connection;
         return;
     }
-    bool accepted;
-    {
+    bool accepted = false;
+    if (VNet_Control* application = this->application()) {
         LentStream lent(packet->getStream());
-        accepted = owner->onConnectionRequest(id, packet->getStream(), reply);
+        accepted = application->onConnectionRequest(id, packet->getStream(), reply);
     }
     answerConnectionRequest(id, accepted, reply);
 }
@@ -289,23 +360,32 @@ void VNet_Control_Private::acceptNewConnection(VNet_Packet* packet)
 
 void VNet_Control_Private::processOutput()
 {
+    const CallScope scope(this);
     const uint32_t now = Vornet::getTime();
     if (redistributePending && now - lastRedistribution > 1000) distributeUpstream();
     processNodes();
+    if (ending()) return;
     ConnectionLookahead ahead(connectionList.first());
     for (auto* node = connectionList.first(); node;) {
         ahead.prefetch();
         VNet_Connection* connection = node->payload;
         VNet_Node_Private* own = connection->controlNodeBlock();
         if (own && own->control == this) processNode(own);
+        if (ending()) return;
         connection->tick();
+        if (ending()) return;
         node = node->next;
         ahead.advance();
         if (connection->getState() == StateDead) {
+            if (connection->endedByPeer()) {
+                endedConnections.keep(connection->getPeer(), connection->currentSection(),
+                                      connection->simulatedLink(), now);
+            }
             unregisterConnection(connection);
             delete connection;
         }
     }
+    endedConnections.expire(now);
     releaseInFlight(false);
 }
 
@@ -317,33 +397,35 @@ void VNet_Control_Private::notifyConnectionEvent(int32_t event, VNet_Connection*
         if (!stream) fatalError("VNet_Control::notifyConnectionEvent(): out of memory");
     }
     const uint32_t id = connection->getId();
-    {
+    VNet_Control* application = this->application();
+    if (application) {
         LentStream lent(stream);
         switch (event) {
         case EventClosed:
         case EventTimedOut:
         case EventReset:
-            owner->onConnectionClosed(id, static_cast<unsigned>(event), stream);
             if (connection->getPeer().getType() != eVNet_AddressLocal) redistributePending = true;
+            application->onConnectionClosed(id, static_cast<unsigned>(event), stream);
             break;
         case EventConnectTimedOut:
         case EventUnresolved:
-            if (connection->isOpener()) owner->onConnectResult(id, event == EventConnectTimedOut ? 2 : 3, stream);
+            if (connection->isOpener())
+                application->onConnectResult(id, event == EventConnectTimedOut ? 2 : 3, stream);
             break;
         case EventDenied:
-            owner->onConnectResult(id, eVNet_ConnectDenied, stream);
+            application->onConnectResult(id, eVNet_ConnectDenied, stream);
             break;
         case EventAccepted:
-            owner->onConnectResult(id, eVNet_ConnectAccepted, stream);
+            application->onConnectResult(id, eVNet_ConnectAccepted, stream);
             break;
         case EventEstablished:
-            owner->onConnectionEstablished(id);
+            application->onConnectionEstablished(id);
             break;
         case EventApplicationData:
-            owner->onApplicationData(id, stream);
+            application->onApplicationData(id, stream);
             break;
         case EventWrongVersion:
-            owner->onConnectResult(id, eVNet_ConnectWrongVersion, stream);
+            application->onConnectResult(id, eVNet_ConnectWrongVersion, stream);
             break;
         default:
             break;
@@ -441,15 +523,13 @@ VNet_Control::VNet_Control() : m_priv(new VNet_Control_Private(this))
 VNet_Control::~VNet_Control()
 {
     VNet_disconnectAll(nullptr);
-    // The peers would otherwise only learn of the end by time-out.
-    m_priv->sendFarewells();
-    delete m_priv;
+    m_priv->release();
     m_priv = nullptr;
 }
 
 void VNet_Control::Shutdown()
 {
-    m_priv->teardown();
+    m_priv->shutdown();
 }
 
 bool VNet_Control::VNet_initSockets(bool useUdp, unsigned short udpPort, unsigned short localPort,

@@ -334,6 +334,8 @@ const VNet_Address* VNet_Control::VNet_getPeer(unsigned int connectionId)
 
 bool VNet_Control::VNet_requestVornMode(unsigned int connectionId, unsigned char level)
 {
+    // Reaching the level at once tells the application of it.
+    const VNet_Control_Private::CallScope scope(m_priv);
     VNet_Connection* connection = m_priv->findConnectionById(connectionId);
     if (!connection) return false;
     // A connection the application or the peer has ended changes no more.

@@ -178,10 +178,10 @@ void VNet_Control_Private::answerRequest(VNet_Packet* request)
     VNet_BitStream empty(kReplySizeHint);
     VNet_BitStream reply(kReplySizeHint);
     VNet_BitStream* lent = hasData ? &stream : &empty;
-    bool answer;
-    {
+    bool answer = false;
+    if (VNet_Control* application = this->application()) {
         LentStream lend(lent);
-        answer = owner->onDiscoverRequest(request->getDestination(), lent, &reply);
+        answer = application->onDiscoverRequest(request->getDestination(), lent, &reply);
     }
     if (!answer || !udpSocket) return;
 
@@ -206,7 +206,7 @@ void VNet_Control_Private::takeAnswer(VNet_Packet* answer)
     VNet_BitStream empty(kReplySizeHint);
     VNet_BitStream* lent = hasUnreadBits(*answer->getStream()) ? answer->getStream() : &empty;
     LentStream lend(lent);
-    owner->onDiscoverAnswer(answer->getSource(), lent);
+    if (VNet_Control* application = this->application()) application->onDiscoverAnswer(answer->getSource(), lent);
 }
 
 // ---------------------------------------------------------------------------

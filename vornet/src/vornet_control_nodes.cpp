@@ -119,8 +119,17 @@ bool VNet_Control_Private::removeNode(VNet_Node_Private* node)
         node->forEachLevel([&](uint8_t level) { unlistNodeAtLevel(node, level); });
     }
     node->control = nullptr;
+    ++removals;
     if (!node->handle) delete node;
     return true;
+}
+
+bool VNet_Control_Private::holdsNode(const VNet_Node_Private* node) const
+{
+    for (auto* n = nodeList.first(); n; n = n->next) {
+        if (n->payload == node) return true;
+    }
+    return false;
 }
 
 void VNet_Control_Private::releaseIfOrphan(VNet_Node_Private* node)
@@ -332,7 +341,7 @@ void VNet_Control_Private::unlinkConnection(VNet_Connection* connection)
 // that the nodes of thousands of idle connections are not walked apart.
 void VNet_Control_Private::processNodes()
 {
-    for (auto* n = sharedNodes.first(); n; n = n->next) processNode(n->payload);
+    for (auto* n = sharedNodes.first(); n && !ending(); n = n->next) processNode(n->payload);
 }
 
 void VNet_Control_Private::processNode(VNet_Node_Private* node)
@@ -353,7 +362,8 @@ void VNet_Control_Private::processNode(VNet_Node_Private* node)
 
 void VNet_Control_Private::processReplicators(unsigned elapsed)
 {
-    for (auto* n = nodeList.first(); n; n = n->next) {
+    const CallScope scope(this);
+    for (auto* n = nodeList.first(); n && !ending(); n = n->next) {
         if (n->payload->handle) n->payload->processReplicators(elapsed);
     }
 }

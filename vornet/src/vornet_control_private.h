@@ -7,6 +7,7 @@
 #include "vornet_assert.h"
 #include "vornet_classdict.h"
 #include "vornet_connection_table.h"
+#include "vornet_ended_connections.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_string.h"
@@ -70,6 +71,32 @@ public:
     VNet_Control_Private(const VNet_Control_Private&) = delete;
     VNet_Control_Private& operator=(const VNet_Control_Private&) = delete;
 
+    // Held by every library call that may raise callbacks. A callback may
+    // shut its control down or destroy it: the calls still running below it
+    // go on with the control whole, raise no further callback and leave
+    // their loops; the outermost of them does the teardown as it returns.
+    class CallScope {
+    public:
+        explicit CallScope(VNet_Control_Private* control) : m_control(control) { ++control->m_callDepth; }
+        ~CallScope()
+        {
+            if (--m_control->m_callDepth == 0) m_control->finishEnding();
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        VNet_Control_Private* m_control;
+    };
+    // The application's object, while it may be called back: not once it
+    // was destroyed or has shut the control down.
+    VNet_Control* application() const { return m_ending == Ending::None ? owner : nullptr; }
+    bool ending() const { return m_ending != Ending::None; }
+    // The public object is going: frees this block now, or when the
+    // running library call returns.
+    void release();
+    void shutdown();
+
     // ---- vornet_control.cpp
     bool initSockets(bool useUdp, uint16_t udpPort, uint16_t localPort, uint8_t controlIdSize);
     void setControlId(uint8_t id);
@@ -132,6 +159,8 @@ public:
     // Gives a proxy the network id its authority announced.
     void enterNetworkId(VNet_Node_Private* node, uint32_t networkId);
     VNet_Node_Private* nodeByLocalId(uint32_t localId) const;
+    // Whether the node is registered here; a search of the node list.
+    bool holdsNode(const VNet_Node_Private* node) const;
     VNet_Node_Private* nodeByNetworkId(uint32_t networkId) const;
     // The first registered node of that class and tag, and the registered
     // node of a unique class; neither is one on its way out.
@@ -206,6 +235,9 @@ public:
     Vornet_Private::LIST<VNet_Node_Private*> sharedNodes;
     // Nodes registered so far, which numbers their registrations.
     uint64_t registrations = 0;
+    // Nodes taken out of the registry so far: a walk that raises callbacks
+    // learns from it whether a node it collected may be gone.
+    uint64_t removals = 0;
     // Per local id, the unsettled packet records that name it. A removed
     // node's id stays reserved while any does: settling must not reach a
     // node registered later under the same id.
@@ -224,13 +256,23 @@ public:
     // Packets of connections gone that the lag simulation still holds, in
     // the order they were sent.
     Vornet_Private::LIST<VNet_Packet*> inFlight;
+    Vornet_Private::EndedConnections endedConnections;
 
 private:
+    enum class Ending : uint8_t { None, ShutdownDue, ShutDown, Destroyed };
+    int32_t m_callDepth = 0;
+    Ending m_ending = Ending::None;
+
+    void finishEnding();
+    // Whether the control still reads the socket that a drain started on.
+    bool holdsSocket(const VNet_Socket* socket) const;
     void releaseSocket(VNet_Socket*& socket);
     bool socketInUse(const VNet_Socket* socket) const;
     bool takeSocket(VNet_Socket*& slot, eVNet_AddressType type, uint16_t port, uint8_t controlIdSize,
                     const char* failure, const char* widthConflict);
     void drainSocket(VNet_Socket* socket, bool waitFirst);
+    // Gives back the packets of a batch that is read no further.
+    void dropUnread(VNet_Socket* socket, VNet_Packet* const* packets, int32_t count);
     void acceptNewConnection(VNet_Packet* packet);
     void logIncomingRequest(const VNet_Address& peer);
     // vornet_control_discovery.cpp

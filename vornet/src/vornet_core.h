@@ -64,6 +64,10 @@ private:
 // The published private block, null while no library object exists.
 Core* currentCore();
 
+// One more holder of a socket that Vornet::requestSocket gave out; each
+// lets go of it with Vornet::releaseSocket.
+void retainSocket(VNet_Socket* socket);
+
 // Process-wide connection time-out in milliseconds.
 uint32_t connectionTimeout();
 void setConnectionTimeout(uint32_t milliseconds);

@@ -85,6 +85,14 @@ void Vornet::releaseSocket(VNet_Socket* socket)
 
 namespace Vornet_Private {
 
+void retainSocket(VNet_Socket* socket)
+{
+    Core* core = currentCore();
+    if (!core || !socket) return;
+    platform::MutexLock lock(core->registryMutex);
+    socket->setReferenceCount(socket->getReferenceCount() + 1);
+}
+
 void Core::destroySockets()
 {
     platform::MutexLock lock(registryMutex);

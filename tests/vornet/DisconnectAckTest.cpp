@@ -1,0 +1,252 @@
+// The acknowledgement of a disconnect goes once, and the side that took the
+// disconnect is gone right after: when that acknowledgement is lost, the
+// disconnecting side sends its disconnect again, and the ended connection's
+// record answers it, so that both sides end with reason 0 soon, not by the
+// time-out. In-process with the library's loss and lag simulations and the
+// library clock under the test's hand.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "ControlSupport.h"
+#include "vornet/src/vornet_connection.h"
+#include "vornet/src/vornet_control_private.h"
+#include "vornet/src/vornet_core.h"
+
+namespace {
+
+using namespace control_test;
+
+constexpr uint32_t kStepMs = 5;
+
+// A control that notes the library time of its first close.
+class TimedControl : public RecordingControl {
+public:
+    uint32_t closedAt = 0;
+
+    void onConnectionClosed(unsigned int id, unsigned int reason, VNet_BitStream* stream) override
+    {
+        RecordingControl::onConnectionClosed(id, reason, stream);
+        if (!closedAt) closedAt = Vornet::getTime();
+    }
+    bool closed() const { return find("closed") != nullptr; }
+    unsigned closeReason() const { return find("closed")->code; }
+    size_t endedRecords() const { return VNet_Control_Private::of(const_cast<TimedControl*>(this))->endedConnections.count(); }
+};
+
+class EndingLink : public InProcessControls<TimedControl> {
+protected:
+    void SetUp() override
+    {
+        InProcessControls::SetUp();
+        // The default: an end by time-out shows as one.
+        Vornet_Private::setConnectionTimeout(20000);
+    }
+    void TearDown() override
+    {
+        Vornet_Private::seedLossSimulation(0);
+        InProcessControls::TearDown();
+    }
+
+    static void setLink(TimedControl& side, uint32_t lagMs, float loss)
+    {
+        side.VNet_simulateLag(0, lagMs);
+        side.VNet_simulateLoss(0, loss);
+    }
+
+    // A fresh client, connected to the server; false when it did not get
+    // in. The ids of the connection on both sides.
+    bool connectNewClient(unsigned* clientId, unsigned* serverId)
+    {
+        client = std::make_unique<TimedControl>();
+        if (!client->VNet_initSockets(false, 0, kClientPort, 0)) return false;
+        client->VNet_setDebugName("client");
+        server->events.clear();
+        server->closedAt = 0;
+        *clientId = client->VNet_Connect(transport_test::localPort(kServerPort), nullptr);
+        for (int i = 0; i < 4000 && !(server->find("established") && client->find("result")); ++i) step();
+        const Event* established = server->find("established");
+        *serverId = established ? established->id : 0;
+        return established && client->find("result") && client->find("result")->code == eVNet_ConnectAccepted;
+    }
+
+    void step()
+    {
+        client->step();
+        server->step();
+        clock.advance(kStepMs);
+    }
+
+    // Steps until both have closed or the time is up; the time taken.
+    uint32_t stepUntilBothClosed(uint32_t limitMs)
+    {
+        uint32_t ms = 0;
+        for (; ms < limitMs && !(client->closed() && server->closed()); ms += kStepMs) step();
+        return ms;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Every acknowledgement of the taken disconnect lost
+
+struct LostAckCase {
+    bool clientEnds;
+    uint32_t lagMs;
+};
+
+void PrintTo(const LostAckCase& c, std::ostream* os)
+{
+    *os << (c.clientEnds ? "client" : "server") << " ends, lag " << c.lagMs << " ms";
+}
+
+class LostAcknowledgement : public EndingLink, public ::testing::WithParamInterface<LostAckCase> {};
+
+// The side that takes the disconnect loses everything it sends from then
+// on until its connection is gone: the acknowledgement on its own and the
+// one more packet that carries it.
+TEST_P(LostAcknowledgement, TheDisconnectingSideEndsWithReasonZeroWithinTwoSeconds)
+{
+    const LostAckCase c = GetParam();
+    setLink(*server, c.lagMs, 0.0f);
+    unsigned clientId = 0;
+    unsigned serverId = 0;
+    ASSERT_TRUE(connectNewClient(&clientId, &serverId));
+    setLink(*client, c.lagMs, 0.0f);
+    TimedControl& ending = c.clientEnds ? *client : *server;
+    TimedControl& taking = c.clientEnds ? *server : *client;
+    ASSERT_TRUE(ending.VNet_Disconnect(c.clientEnds ? clientId : serverId, valueStream(5)));
+    setLink(taking, c.lagMs, 1.0f);
+    uint32_t ms = 0;
+    for (; ms < 20000 && !taking.closed(); ms += kStepMs) step();
+    ASSERT_TRUE(taking.closed());
+    EXPECT_EQ(taking.closeReason(), unsigned(eVNet_CloseDisconnected));
+    EXPECT_EQ(taking.find("closed")->value, 5u);
+    // Gone with the step after the close; its record answers from then on.
+    step();
+    ASSERT_EQ(taking.VNet_getPeer(c.clientEnds ? serverId : clientId), nullptr);
+    setLink(taking, c.lagMs, 0.0f);
+    for (ms = 0; ms < 20000 && !ending.closed(); ms += kStepMs) step();
+    ASSERT_TRUE(ending.closed());
+    EXPECT_EQ(ending.closeReason(), unsigned(eVNet_CloseDisconnected));
+    EXPECT_LE(ending.closedAt - taking.closedAt, 2000u);
+    EXPECT_FALSE(LogLines::contains("connection timeout"));
+    EXPECT_EQ(client->count("closed") + server->count("closed"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, LostAcknowledgement,
+                         ::testing::Values(LostAckCase{true, 0}, LostAckCase{true, 100}, LostAckCase{true, 300},
+                                           LostAckCase{false, 0}, LostAckCase{false, 300}),
+                         [](const ::testing::TestParamInfo<LostAckCase>& info) {
+                             return std::string(info.param.clientEnds ? "Client" : "Server") + "EndsLag" +
+                                    std::to_string(info.param.lagMs);
+                         });
+
+// ---------------------------------------------------------------------------
+// A lossy, slow link
+
+// 30% loss each way and 100 to 300 ms lag, a different pair of lags and a
+// different run of the loss simulation each time, the client and the
+// server taking turns to end the connection. The bound is the issue's: at
+// most one run in twenty may end otherwise.
+TEST_F(EndingLink, AtThirtyPercentLossBothSidesEndWithReasonZeroWithinFiveSeconds)
+{
+    constexpr int kRuns = 20;
+    constexpr float kLoss = 0.3f;
+    int clean = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const uint32_t serverLag = 100 + uint32_t(run * 37) % 201;
+        const uint32_t clientLag = 100 + uint32_t(run * 71 + 50) % 201;
+        Vornet_Private::seedLossSimulation(1000u + uint32_t(run) * 7919u);
+        setLink(*server, serverLag, kLoss);
+        unsigned clientId = 0;
+        unsigned serverId = 0;
+        ASSERT_TRUE(connectNewClient(&clientId, &serverId)) << "run " << run;
+        setLink(*client, clientLag, kLoss);
+        const bool clientEnds = run % 2 == 0;
+        const uint32_t start = Vornet::getTime();
+        ASSERT_TRUE(clientEnds ? client->VNet_Disconnect(clientId, nullptr)
+                               : server->VNet_Disconnect(serverId, nullptr));
+        stepUntilBothClosed(20000);
+        ASSERT_TRUE(client->closed() && server->closed()) << "run " << run;
+        const uint32_t lastClose = std::max(client->closedAt, server->closedAt) - start;
+        const bool ok = client->closeReason() == eVNet_CloseDisconnected &&
+                        server->closeReason() == eVNet_CloseDisconnected && lastClose <= 5000;
+        std::printf("run %d (%s ends, lag %u/%u ms): client %u, server %u, both closed after %u ms\n", run,
+                    clientEnds ? "client" : "server", clientLag, serverLag, client->closeReason(),
+                    server->closeReason(), lastClose);
+        clean += ok ? 1 : 0;
+        // The client's port is free for the next one.
+        for (int i = 0; i < 10; ++i) step();
+        client.reset();
+    }
+    EXPECT_GE(clean, kRuns - 1);
+}
+
+// ---------------------------------------------------------------------------
+// The record of an ended connection
+
+// The server took the client's disconnect and keeps a record of it; the
+// client comes back on its address at once and gets in.
+TEST_F(EndingLink, AClientBackOnItsAddressGetsInPastTheRecord)
+{
+    unsigned clientId = 0;
+    unsigned serverId = 0;
+    ASSERT_TRUE(connectNewClient(&clientId, &serverId));
+    ASSERT_TRUE(client->VNet_Disconnect(clientId, nullptr));
+    stepUntilBothClosed(5000);
+    ASSERT_TRUE(client->closed() && server->closed());
+    ASSERT_EQ(server->endedRecords(), 1u);
+    ASSERT_TRUE(connectNewClient(&clientId, &serverId));
+    EXPECT_EQ(server->endedRecords(), 0u) << "the request of the peer started anew drops its record";
+    ASSERT_TRUE(client->VNet_sendData(clientId, valueStream(42), eVNet_ReliableOrdered));
+    for (int i = 0; i < 100 && server->data.empty(); ++i) step();
+    EXPECT_EQ(server->data, (std::vector<uint32_t>{42}));
+}
+
+// Datagrams from the ended connection's peer that are no packet of it,
+// or a packet cut short, are answered with nothing and open nothing; the
+// record lasts as long as the peer may try, and no longer.
+TEST_F(EndingLink, ForgedAndTruncatedDatagramsFromTheEndedPeerOpenNothing)
+{
+    unsigned clientId = 0;
+    unsigned serverId = 0;
+    ASSERT_TRUE(connectNewClient(&clientId, &serverId));
+    ASSERT_TRUE(client->VNet_Disconnect(clientId, nullptr));
+    stepUntilBothClosed(5000);
+    client.reset();
+    ASSERT_EQ(server->endedRecords(), 1u);
+    const int requests = server->count("request");
+    ScriptedPeer forger(kClientPort, kServerPort);
+    // Nothing after the header; a numbered bit and nothing more; raw data;
+    // a numbered packet whose kind runs off the end; and one well formed.
+    forger.sendBits([](VNet_BitStream&) {});
+    forger.sendBits([](VNet_BitStream& s) { s.addBool(true); });
+    forger.sendBits([](VNet_BitStream& s) {
+        s.addBool(false);
+        s.addBool(false);
+        s.addInt(7, 32);
+    });
+    forger.sendBits([](VNet_BitStream& s) {
+        s.addBool(true);
+        s.addBool(false);
+        s.addBool(true);
+    });
+    forger.send(Wire{true, 1, 3, 0, 0xFF, 0, false, nullptr});
+    server->step();
+    EXPECT_EQ(server->count("request"), requests);
+    EXPECT_TRUE(server->data.empty());
+    int answers = 0;
+    for (const Wire& wire : forger.drain()) answers += !wire.sequenced && wire.ackOnly ? 1 : 0;
+    EXPECT_LE(answers, 1) << "one answer for the one numbered packet, at most";
+    for (uint32_t ms = 0; ms <= Vornet_Private::connectionTimeout(); ms += 100) {
+        server->step();
+        clock.advance(100);
+    }
+    server->step();
+    EXPECT_EQ(server->endedRecords(), 0u);
+}
+
+}  // namespace
