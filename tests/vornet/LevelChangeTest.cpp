@@ -156,9 +156,8 @@ protected:
     void noteNodesOfServerLevel(std::vector<Waiting>& waiting)
     {
         for (size_t i = 0; i < clients.size(); ++i) {
-            const int8_t level = VNet_Control_Private::of(server.get())
-                                     ->findConnectionById(server->connectionOf.at(unsigned(i)))
-                                     ->getLevel();
+            const int8_t level = serverLevelOf(i);
+            if (level < 0) continue;
             Waiting& client = waiting[i];
             if (level != client.level) client = Waiting{client.level < 0 ? client.since : now(), level};
             if (client.held || !holdsLevel(clients[i], uint8_t(level), nullptr)) continue;
@@ -354,15 +353,23 @@ protected:
         return true;
     }
 
+    // The level the server has the client's connection at; -1 once the
+    // server has no such connection (it timed out), which the client's own
+    // checks then report.
+    int8_t serverLevelOf(size_t client) const
+    {
+        const auto* connection =
+            VNet_Control_Private::of(server.get())->findConnectionById(server->connectionOf.at(unsigned(client)));
+        return connection ? connection->getLevel() : -1;
+    }
+
     std::string wrongClients() const
     {
         std::ostringstream text;
         for (size_t i = 0; i < clients.size(); ++i) {
             const Client& client = clients[i];
             std::string why;
-            const int8_t level = VNet_Control_Private::of(server.get())
-                                     ->findConnectionById(server->connectionOf.at(unsigned(i)))
-                                     ->getLevel();
+            const int8_t level = serverLevelOf(i);
             if (!clientRight(client, &why) || !resultsInServerOrder(i, &why))
                 text << "client " << i << " asked for level " << int(client.asked) << " (at level " << int(level)
                      << " on the server): " << why << "\n";
