@@ -18,6 +18,18 @@ namespace {
 constexpr uint32_t kMotionMs = 20000;
 constexpr uint32_t kMeasuredMs = 5000;
 
+// Runs the crowd's motion to its end, its arrivals counted over the last
+// kMeasuredMs alone; returns the bytes per packet the server sent in them.
+double moveAndMeasure(moving_crowd::Crowd& crowd)
+{
+    while (crowd.now() < kMotionMs - kMeasuredMs) crowd.frame(true);
+    crowd.restartArrivals();
+    const uint64_t bytes = crowd.bytesSent();
+    const uint64_t packets = crowd.packetsSent();
+    while (crowd.now() < kMotionMs) crowd.frame(true);
+    return double(crowd.bytesSent() - bytes) / double(crowd.packetsSent() - packets);
+}
+
 void NodeSectionMovingObjects(benchmark::State& state)
 {
     moving_crowd::Arrivals arrivals;
@@ -31,13 +43,8 @@ void NodeSectionMovingObjects(benchmark::State& state)
             moving_crowd::Crowd crowd(int(state.range(0)), 2, 100, [&](uint32_t ms) { clock.advance(ms); });
             started = started && crowd.start();
             if (started) {
-                while (crowd.now() < kMotionMs - kMeasuredMs) crowd.frame(true);
-                crowd.restartArrivals();
-                const uint64_t bytes = crowd.bytesSent();
-                const uint64_t packets = crowd.packetsSent();
-                while (crowd.now() < kMotionMs) crowd.frame(true);
+                bytesPerPacket = moveAndMeasure(crowd);
                 arrivals = crowd.arrivals();
-                bytesPerPacket = double(crowd.bytesSent() - bytes) / double(crowd.packetsSent() - packets);
                 longestQueue = crowd.longestQueue();
             }
             if (!started) {
@@ -82,13 +89,8 @@ void NodeSectionThinLink(benchmark::State& state)
             moving_crowd::Crowd crowd(200, 1, link, [&](uint32_t ms) { clock.advance(ms); });
             started = started && crowd.start();
             if (started) {
-                while (crowd.now() < kMotionMs - kMeasuredMs) crowd.frame(true);
-                crowd.restartArrivals();
-                const uint64_t bytes = crowd.bytesSent();
-                const uint64_t packets = crowd.packetsSent();
-                while (crowd.now() < kMotionMs) crowd.frame(true);
+                bytesPerPacket = moveAndMeasure(crowd);
                 arrivals = crowd.arrivals();
-                bytesPerPacket = double(crowd.bytesSent() - bytes) / double(crowd.packetsSent() - packets);
                 fewest = crowd.fewestUpdates();
                 most = crowd.mostUpdates();
                 eventWait = crowd.longestEventWait(0, kMotionMs);
