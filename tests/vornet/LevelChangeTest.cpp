@@ -38,10 +38,12 @@ constexpr int kChangedPerRound = 4;
 constexpr uint32_t kAskingMs = 12000;
 constexpr uint32_t kShortestAskMs = 300;
 constexpr uint32_t kLongestAskMs = 1800;
-// The longest rest allowed; a run ends as soon as all are right, mostly
-// within 15 s. At 40% loss both ways the windows of a link that the
-// changes congested drain slowly: now and then it takes over 25 s.
-constexpr uint32_t kRestMs = 60000;
+// Within this much of the rest every client is right: however long a run
+// of losses fills a window, the packets behind its oldest go again at the
+// same pace as it, and the last request and its result are not held back
+// for a time-out per packet ahead of them. A run ends as soon as all are
+// right, mostly within 15 s.
+constexpr uint32_t kRestMs = 25000;
 // Every client holds the nodes of the level the server has it at within
 // this much of the rest or of the server's change to that level: each node
 // has its share of the link however many others wait for room, and none is
@@ -154,9 +156,8 @@ protected:
     void noteNodesOfServerLevel(std::vector<Waiting>& waiting)
     {
         for (size_t i = 0; i < clients.size(); ++i) {
-            const int8_t level = VNet_Control_Private::of(server.get())
-                                     ->findConnectionById(server->connectionOf.at(unsigned(i)))
-                                     ->getLevel();
+            const int8_t level = serverLevelOf(i);
+            if (level < 0) continue;
             Waiting& client = waiting[i];
             if (level != client.level) client = Waiting{client.level < 0 ? client.since : now(), level};
             if (client.held || !holdsLevel(clients[i], uint8_t(level), nullptr)) continue;
@@ -352,15 +353,23 @@ protected:
         return true;
     }
 
+    // The level the server has the client's connection at; -1 once the
+    // server has no such connection (it timed out), which the client's own
+    // checks then report.
+    int8_t serverLevelOf(size_t client) const
+    {
+        const auto* connection =
+            VNet_Control_Private::of(server.get())->findConnectionById(server->connectionOf.at(unsigned(client)));
+        return connection ? connection->getLevel() : -1;
+    }
+
     std::string wrongClients() const
     {
         std::ostringstream text;
         for (size_t i = 0; i < clients.size(); ++i) {
             const Client& client = clients[i];
             std::string why;
-            const int8_t level = VNet_Control_Private::of(server.get())
-                                     ->findConnectionById(server->connectionOf.at(unsigned(i)))
-                                     ->getLevel();
+            const int8_t level = serverLevelOf(i);
             if (!clientRight(client, &why) || !resultsInServerOrder(i, &why))
                 text << "client " << i << " asked for level " << int(client.asked) << " (at level " << int(level)
                      << " on the server): " << why << "\n";

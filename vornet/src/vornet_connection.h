@@ -331,7 +331,9 @@ private:
     void flushOutgoing();
     void numberDeferred(VNet_Packet* packet);
     void checkResend(uint32_t now);
-    void resendOldest(uint32_t now);
+    bool overdue(int n, uint32_t now, uint32_t timeout);
+    void resendOverdue(uint32_t now, uint32_t timeout, int count);
+    void resendNumber(int n);
     // A copy of the opening request came while the answer is out.
     void answerCopy(uint32_t now);
     void queueAckOnly();

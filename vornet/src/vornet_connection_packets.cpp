@@ -187,8 +187,8 @@ bool VNet_Connection::spanFull() const
 // after a packet went again gives no trip unless it can only answer the
 // last sending, so on a path slower than the time-out the trips are
 // learned from the packets sent once that the longer time-out lets be
-// answered. During an outage the oldest packet still goes every second, so
-// that the connection moves again soon after the link is back.
+// answered. During an outage each packet not answered still goes every
+// second, so that the connection moves again soon after the link is back.
 uint32_t VNet_Connection::resendTimeout() const
 {
     const uint32_t base = m_stats.averagePing > 100 ? 2u * m_stats.averagePing : kFirstTripGuessMs;
@@ -705,19 +705,51 @@ void VNet_Connection::checkResend(uint32_t now)
         }
         return;
     }
-    HistoryRecord* record = m_history[m_oldest];
-    if (record->kind == 0) return;
-    if (now - record->sendTime <= resendTimeout()) return;
+    const uint32_t timeout = resendTimeout();
+    // Once the oldest packet went again and still no answer came, the
+    // packets behind it that the peer has not answered within the longer
+    // time-out go again too, not the oldest alone: were they to wait for
+    // it to settle, each going again a time-out after the one before, a run
+    // of losses would hold the window, and whatever waits for a number
+    // behind it, for as many time-outs as it has packets. The peer takes
+    // each copy in order, drops it as one it has, or as one behind a later
+    // number it took, which its section then reports missing. Until the
+    // time-out backs off, the oldest goes alone: on a path slower than the
+    // time-out guessed, the whole window would go twice.
+    const int behind = m_resendBackoff > 0 ? wrap(m_nextOut - m_oldest) : 1;
     // The handshake keeps its pace: with no trip measured yet there is no
     // path to learn, and a lossy link would stretch each new attempt.
-    if (m_state == StateConnected && m_resendBackoff < kMostResendBackoffs) ++m_resendBackoff;
-    countLost();
-    record->sendTime = now;
-    // An acknowledgement of its request would have the opener stop sending
-    // it again; yet its copies are what lets a half-open connection answer
-    // once more.
-    if (!isHalfOpen()) queueAckOnly();
-    resendOldest(now);
+    if (overdue(m_oldest, now, timeout) && m_state == StateConnected && m_resendBackoff < kMostResendBackoffs)
+        ++m_resendBackoff;
+    resendOverdue(now, timeout, behind);
+}
+
+// Sends again the overdue packets among the count numbers from the oldest.
+void VNet_Connection::resendOverdue(uint32_t now, uint32_t timeout, int count)
+{
+    const int oldest = m_oldest;
+    bool resent = false;
+    for (int i = 0; i < count; ++i) {
+        const int n = wrap(oldest + i);
+        if (!overdue(n, now, timeout)) continue;
+        // An acknowledgement of its request would have the opener stop
+        // sending it again; yet its copies are what lets a half-open
+        // connection answer once more.
+        if (!resent && !isHalfOpen()) queueAckOnly();
+        resent = true;
+        countLost();
+        m_history[n]->sendTime = now;
+        resendNumber(n);
+    }
+}
+
+// A number whose packet the peer has neither reported received nor missing
+// within the time-out.
+bool VNet_Connection::overdue(int n, uint32_t now, uint32_t timeout)
+{
+    const HistoryRecord* record = m_history[n];
+    const SendEntry& entry = m_sendWindow[n];
+    return record->kind != 0 && entry.outstanding && entry.buffered < 0 && now - record->sendTime > timeout;
 }
 
 // While answering, a copy of the request tells that the opener did not
@@ -728,12 +760,12 @@ void VNet_Connection::checkResend(uint32_t now)
 void VNet_Connection::answerCopy(uint32_t now)
 {
     m_stats.lastReceiveTime = now;
-    if (m_oldest >= 0 && m_oldest != m_nextOut) resendOldest(now);
+    if (m_oldest >= 0 && m_oldest != m_nextOut) resendNumber(m_oldest);
 }
 
-void VNet_Connection::resendOldest(uint32_t)
+void VNet_Connection::resendNumber(int n)
 {
-    HistoryRecord* record = m_history[m_oldest];
+    HistoryRecord* record = m_history[n];
     if (!record->savedCopy) return;
     log(LogVerbose, "packet timed out - resending...");
     auto* packet = new VNet_Packet(record->savedCopy);
