@@ -90,8 +90,9 @@ void destroyStream(VNet_BitStream* stream)
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
-VNet_Connection::VNet_Connection(VNet_Control_Private* control) : m_control(control), m_random(nextSeed())
+VNet_Connection::VNet_Connection(VNet_Control_Private* control) : m_control(control)
 {
+    m_link.random = nextSeed();
     m_history.setSize(kSequenceCount);
     for (int n = 0; n < kSequenceCount; ++n) {
         m_history[n] = new HistoryRecord;

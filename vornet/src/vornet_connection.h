@@ -138,10 +138,12 @@ struct SimulatedLink {
     float loss = 0.0f;
     uint32_t lag = 0;
     uint32_t random = 1;
-};
 
-// Whether the loss simulation drops the next packet; moves the run on.
-bool drawLoss(uint32_t* random, float loss);
+    // Whether the next packet is lost, at this link's loss or else the
+    // control's; moves the run on.
+    bool drops(float controlLoss);
+    uint32_t lagOr(uint32_t controlLag) const { return lag > 0 ? lag : controlLag; }
+};
 
 // The library's link to one peer of one control: handshake, states,
 // time-outs, sequenced packets with acknowledgements and resend, ordered
@@ -220,8 +222,8 @@ public:
     VNet_ConnStats& stats() { return m_stats; }
     RateLimit& sendRate() { return m_sendRate; }
     const RateLimit& peerRequestedRate() const { return m_peerRequestedRate; }
-    void setSimulatedLag(uint32_t ms) { m_simulatedLag = ms; }
-    void setSimulatedLoss(float probability) { m_simulatedLoss = probability; }
+    void setSimulatedLag(uint32_t ms) { m_link.lag = ms; }
+    void setSimulatedLoss(float probability) { m_link.loss = probability; }
     void* userData() const { return m_userData; }
     void setUserData(void* data) { m_userData = data; }
     // The node of the control's connection list that holds this connection,
@@ -250,7 +252,7 @@ public:
     bool endedByPeer() const { return m_tookDisconnect; }
     // The acknowledgement section as the connection writes it now.
     AckSection currentSection() const;
-    SimulatedLink simulatedLink() const { return SimulatedLink{m_simulatedLoss, m_simulatedLag, m_random}; }
+    const SimulatedLink& simulatedLink() const { return m_link; }
     static int32_t readKind(VNet_BitStream* stream);
 
     // The largest stream one packet to this peer can carry after its
@@ -631,9 +633,7 @@ private:
     // When an acknowledgement-only packet last went out while nothing could.
     uint32_t m_lastAckOnly = 0;
     uint16_t m_peerHoldTime = 0;
-    uint32_t m_simulatedLag = 0;
-    float m_simulatedLoss = 0.0f;
-    uint32_t m_random;
+    SimulatedLink m_link;
     LIST<VNet_Packet*> m_delayed;
     LIST<VNet_Packet*> m_outgoing;
     VNet_ConnStats m_stats = {};

@@ -556,23 +556,24 @@ void VNet_Connection::settleKind(HistoryRecord* record, bool delivered, bool res
 // ---------------------------------------------------------------------------
 // Transmission
 
-bool drawLoss(uint32_t* random, float loss)
+bool SimulatedLink::drops(float controlLoss)
 {
-    if (loss <= 0.0f) return false;
+    const float p = loss > 0.0f ? loss : controlLoss;
+    if (p <= 0.0f) return false;
     // xorshift32: cheap, and the same run for the same seed.
-    uint32_t& x = *random;
+    uint32_t& x = random;
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
     const uint32_t r = x % 1000;
     // A draw of 0 would pass the comparison at a loss of 1.0: a dead link
     // lets nothing through.
-    return loss >= 1.0f || (1.0f - loss) * 1000.0f < static_cast<float>(r);
+    return p >= 1.0f || (1.0f - p) * 1000.0f < static_cast<float>(r);
 }
 
 bool VNet_Connection::simulateLoss()
 {
-    return drawLoss(&m_random, m_simulatedLoss > 0.0f ? m_simulatedLoss : m_control->simulatedLoss);
+    return m_link.drops(m_control->simulatedLoss);
 }
 
 void VNet_Connection::countSent(unsigned bytes, uint32_t now)
@@ -619,7 +620,7 @@ bool VNet_Connection::transmit(VNet_Packet* packet, HistoryRecord* resent)
         countSent(bytes, now);
         return true;
     }
-    const uint32_t lag = m_simulatedLag > 0 ? m_simulatedLag : m_control->simulatedLag;
+    const uint32_t lag = m_link.lagOr(m_control->simulatedLag);
     if (lag > 0 && m_delayed.append(packet)) {
         packet->setTime(now + lag);
         countSent(bytes, now);

@@ -98,12 +98,11 @@ void EndedConnections::sendSection(Record& record, const AckSection& section, VN
     stream->addBool(false);
     stream->addBool(true);
     writeAckSection(stream, section);
-    const float loss = record.link.loss > 0.0f ? record.link.loss : control->simulatedLoss;
-    if (drawLoss(&record.link.random, loss)) {
+    if (record.link.drops(control->simulatedLoss)) {
         delete packet;
         return;
     }
-    const uint32_t lag = record.link.lag > 0 ? record.link.lag : control->simulatedLag;
+    const uint32_t lag = record.link.lagOr(control->simulatedLag);
     if (lag == 0) {
         control->routePacket(packet);
         return;
