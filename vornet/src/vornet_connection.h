@@ -356,11 +356,10 @@ private:
     void followTrip(uint32_t now, uint32_t trip, bool resent);
     void peerTookRate();
     uint32_t longestTrip() const;
-    bool pathSampled(uint32_t now) const;
-    uint32_t reuseWait(uint32_t now) const;
+    uint32_t reuseWait() const;
     // The longest trip measured lately, and half their spread beyond it.
     uint32_t longestTripBound() const;
-    uint32_t doubtfulCopiesWait(uint32_t now) const;
+    uint32_t doubtfulCopiesWait() const;
     uint32_t shortestTrip() const;
     bool isLateCopy(const AckSection& section, uint32_t now);
     template <class Test>
@@ -612,7 +611,7 @@ private:
     // False while the next trip replaces what is remembered.
     bool m_tripMeasured = false;
     // The sections that gave trips since then, up to the count that is
-    // trusted (pathSampled); that count once a later span has begun.
+    // trusted (reuseWait); that count once a span of time has passed.
     uint8_t m_sectionsMeasured = 0;
     // A numbered packet of the peer has come since our last section.
     bool m_ackOwed = false;

@@ -125,8 +125,7 @@ bool VNet_Connection::orderFree(int order) const
 {
     if (m_ordersInFlight & orderBit(order)) return false;
     const uint32_t lostSentAt = m_lostCarrierSentAt[wrapOrder(order)];
-    const uint32_t now = Vornet::getTime();
-    return lostSentAt == 0 || m_farewell || now - lostSentAt >= doubtfulCopiesWait(now);
+    return lostSentAt == 0 || m_farewell || Vornet::getTime() - lostSentAt >= doubtfulCopiesWait();
 }
 
 void VNet_Connection::orderDelivered(uint8_t order, uint32_t now)

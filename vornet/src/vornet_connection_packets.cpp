@@ -156,9 +156,9 @@ bool VNet_Connection::windowFull() const
     // (doubtfulCopiesWait); after a late answer, copies are waited for as
     // long as that one took (lateCopiesWait).
     const int older = wrap(m_nextOut - kWindow);
+    const uint32_t wait = reuseWait();
     const uint32_t now = Vornet::getTime();
-    const uint32_t wait = reuseWait(now);
-    const uint32_t copiesWait = std::max(m_doubtfulCopies[older] ? doubtfulCopiesWait(now) : wait, lateCopiesWait(now));
+    const uint32_t copiesWait = std::max(m_doubtfulCopies[older] ? doubtfulCopiesWait() : wait, lateCopiesWait(now));
     if (copiesWait == 0) return false;
     const uint32_t copiesSent = m_lastSentAt[older];
     const uint32_t sectionsWritten = m_settledAt[wrap(m_nextOut + 1)];

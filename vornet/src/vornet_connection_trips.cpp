@@ -218,25 +218,13 @@ uint32_t VNet_Connection::longestTrip() const
 // delay, and the longest sampled can fall just short of the longest copy.
 // Half the spread on top covers that. The first sections measured, each
 // often one trip for a burst of packets, say too little of the path: until
-// the path is sampled, the wait is four times the longest.
-uint32_t VNet_Connection::reuseWait(uint32_t now) const
+// enough have come, or a whole span of time has passed, the wait is four
+// times the longest.
+uint32_t VNet_Connection::reuseWait() const
 {
     const uint32_t longest = longestTrip();
     const uint32_t wait = longestTripBound();
-    return pathSampled(now) ? wait : std::max(wait, 4 * longest);
-}
-
-// Enough sections have given trips, or a whole span of time has passed
-// since the first. The span is counted on the clock: counted only at the
-// next trip, it never ended while the longer wait itself kept every number
-// back, and a link that wait kept silent for longer than a second read as
-// an outage, whose trips are not taken (noteArrival): at 300 ms each way a
-// connection's first packets waited 2.4 s on each cycle of numbers for
-// several seconds.
-bool VNet_Connection::pathSampled(uint32_t now) const
-{
-    if (m_sectionsMeasured >= kSectionsToTrust) return true;
-    return m_sectionsMeasured > 0 && now - m_tripSpanStart >= kTripSpanMs;
+    return m_sectionsMeasured >= kSectionsToTrust ? wait : std::max(wait, 4 * longest);
 }
 
 uint32_t VNet_Connection::longestTripBound() const
@@ -256,10 +244,10 @@ uint32_t VNet_Connection::longestTripBound() const
 // wait would stall the connection after each one. A few such trips say
 // nothing: on a path that passes half its datagrams at once, each reads
 // near nothing one time in four.
-uint32_t VNet_Connection::doubtfulCopiesWait(uint32_t now) const
+uint32_t VNet_Connection::doubtfulCopiesWait() const
 {
-    const uint32_t wait = reuseWait(now);
-    if (pathSampled(now)) return wait;
+    const uint32_t wait = reuseWait();
+    if (m_sectionsMeasured >= kSectionsToTrust) return wait;
     const bool fastPath = longestTrip() == 0 && m_sectionsMeasured >= kWindow;
     return fastPath ? wait : std::max(wait, kFirstTripGuessMs);
 }
