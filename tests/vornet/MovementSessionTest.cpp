@@ -379,10 +379,10 @@ const auto kJoinName = [](const testing::TestParamInfo<JoinCase>& info) { return
 INSTANTIATE_TEST_SUITE_P(Joins, LateJoiner, kJoins, kJoinName);
 INSTANTIATE_TEST_SUITE_P(Joins, LateJoinerShown,
                          testing::Values(JoinCase{"after3s", 3000, 0}, JoinCase{"after20s", 20000, 0}), kJoinName);
-// Not yet met: at 300 ms each way the proxies come about 3.4 s after the
+// Not yet met: at 300 ms each way the proxies come about 4.6 s after the
 // connect call (the start's steps go one round trip apart, and each side's
 // first numbers wait out the longer reuse guard of a connection's first
-// second), and some show their object far off for seconds after.
+// second), and some show their object far off for a round trip after.
 INSTANTIATE_TEST_SUITE_P(DISABLED_SlowLinkJoins, LateJoinerShown, kSlowLinkJoins, kJoinName);
 
 // ---------------------------------------------------------------------------
