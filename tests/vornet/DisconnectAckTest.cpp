@@ -6,6 +6,7 @@
 // library clock under the test's hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -183,6 +184,40 @@ TEST_F(EndingLink, AtThirtyPercentLossBothSidesEndWithReasonZeroWithinFiveSecond
         client.reset();
     }
     EXPECT_GE(clean, kRuns - 1);
+}
+
+// Ended right after the start, a side's disconnect can wait behind a packet
+// of the start the peer never took, as the rate request; the peer, gone
+// once it took the disconnect, answers a copy of the disconnect only. Over
+// many runs of the loss simulation at 30% each way, the ending side sends
+// its disconnect again and both sides end with reason 0, not by the
+// time-out.
+TEST_F(EndingLink, EndedRightAfterTheStartBothSidesEndWithReasonZero)
+{
+    constexpr int kRuns = 200;
+    constexpr float kLoss = 0.3f;
+    int slowest = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const uint32_t lag = 100 + uint32_t(run * 53) % 201;
+        Vornet_Private::seedLossSimulation(77u + uint32_t(run) * 104729u);
+        setLink(*server, lag, kLoss);
+        unsigned clientId = 0;
+        unsigned serverId = 0;
+        ASSERT_TRUE(connectNewClient(&clientId, &serverId)) << "run " << run;
+        setLink(*client, lag, kLoss);
+        const bool clientEnds = run % 2 == 1;
+        const uint32_t start = Vornet::getTime();
+        ASSERT_TRUE(clientEnds ? client->VNet_Disconnect(clientId, nullptr)
+                               : server->VNet_Disconnect(serverId, nullptr));
+        stepUntilBothClosed(20000);
+        ASSERT_TRUE(client->closed() && server->closed()) << "run " << run;
+        EXPECT_EQ(client->closeReason(), unsigned(eVNet_CloseDisconnected)) << "run " << run;
+        EXPECT_EQ(server->closeReason(), unsigned(eVNet_CloseDisconnected)) << "run " << run;
+        slowest = std::max(slowest, int(std::max(client->closedAt, server->closedAt) - start));
+        for (int i = 0; i < 10; ++i) step();
+        client.reset();
+    }
+    std::printf("the slowest end: %d ms\n", slowest);
 }
 
 // ---------------------------------------------------------------------------

@@ -719,8 +719,11 @@ void VNet_Connection::checkResend(uint32_t now)
     // time-out guessed, the whole window would go twice.
     const int behind = m_resendBackoff > 0 ? wrap(m_nextOut - m_oldest) : 1;
     // The handshake keeps its pace: with no trip measured yet there is no
-    // path to learn, and a lossy link would stretch each new attempt.
-    if (overdue(m_oldest, now, timeout) && m_state == StateConnected && m_resendBackoff < kMostResendBackoffs)
+    // path to learn, and a lossy link would stretch each new attempt. A
+    // connection that is ending backs off too: its disconnect may wait
+    // behind a packet the peer never took, and a peer that has ended
+    // answers a copy of the disconnect only.
+    if (overdue(m_oldest, now, timeout) && m_state >= StateConnected && m_resendBackoff < kMostResendBackoffs)
         ++m_resendBackoff;
     resendOverdue(now, timeout, behind);
 }
