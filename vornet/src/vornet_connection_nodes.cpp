@@ -457,6 +457,16 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
         records->data.remove(records->data.last());
         return false;
     }
+    // A proxy made without its node's first values or items shows the
+    // object as it is not until they come, a round trip later: they wait
+    // for the announcement to be acknowledged. Behind other entries, an
+    // announcement that finds no room for what its node has waiting steps
+    // back with them and leads a later packet.
+    if (announced && !packed && !events && !room.leads && state->waitsForRoom()) {
+        records->announced.remove(records->announced.last());
+        state->flags &= ~(StateAnnounceWritten | StateHandled);
+        return false;
+    }
     stream->addBool(true);
     // An entry rolled back is no update: the node's priority keeps growing
     // until it is the first entry of a packet, where all that can fit does.
