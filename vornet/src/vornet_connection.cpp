@@ -807,6 +807,10 @@ bool VNet_Connection::tick()
     if (checkTimeout(now) || checkStalledData(now)) return false;
     settleOverdueLosses(now);
     checkResend(now);
+    // The start is a chain of exchanges on the control node (the class
+    // table, its answer, the sync): what the input of this step asks goes
+    // with this step's packet rather than a send interval later.
+    handleControlNodeEvents();
     if (hasSendOpportunity(now)) {
         useSendOpportunity();
         acknowledgeWhileBlocked();
@@ -814,7 +818,6 @@ bool VNet_Connection::tick()
     rollStatistics(now);
     flushOutgoing();
     releaseDelayed(now);
-    handleControlNodeEvents();
     return true;
 }
 

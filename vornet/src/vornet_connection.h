@@ -307,7 +307,9 @@ private:
     bool hasSendOpportunity(uint32_t now);
 
     // vornet_connection_packets.cpp
-    VNet_Packet* newPacket(int32_t kind, int32_t mode);
+    // A sequenced packet is numbered at once when the window allows, or
+    // else (or when numberLater asks) as it leaves (flushOutgoing).
+    VNet_Packet* newPacket(int32_t kind, int32_t mode, bool numberLater = false);
     void writeSequence(VNet_BitStream* stream);
     void writeAcks(VNet_BitStream* stream);
     bool readAckSection(VNet_BitStream* stream, AckSection* section) const;
@@ -357,6 +359,8 @@ private:
     void peerTookRate();
     uint32_t longestTrip() const;
     uint32_t reuseWait() const;
+    // Enough trips are measured for the longest to be taken for the path.
+    bool tripsTrusted() const;
     // The longest trip measured lately, and half their spread beyond it.
     uint32_t longestTripBound() const;
     uint32_t doubtfulCopiesWait() const;
@@ -372,6 +376,8 @@ private:
     HistoryRecord* takeSpareRecord();
     void recycleRecord(HistoryRecord* record);
     bool windowFull() const;
+    // The numbers given since the oldest the peer has not settled.
+    int inFlight() const;
     uint32_t resendTimeout() const;
     bool spanFull() const;
     void releaseRecord(HistoryRecord* record);
@@ -419,7 +425,8 @@ private:
     };
     void createControlNode();
     void destroyControlNode();
-    void writeNodes(HistoryRecord* record, VNet_BitStream* stream);
+    // False when the packet carries no deletion and no entry.
+    bool writeNodes(HistoryRecord* record, VNet_BitStream* stream);
     uint32_t wireId(const VNet_Node_Private* node) const;
     uint32_t collectNodes(uint32_t now, int32_t* updates, int32_t* deletions);
     // The room the candidate's waiting event needs when it leads a packet
@@ -466,6 +473,8 @@ private:
     void releaseNeverKnown(const LIST<uint32_t>& localIds);
     void recycleNodeRecords(NodeRecords* records);
     bool sendNodeData();
+    bool sparesNumbers() const;
+    void withdrawLast(VNet_Packet* packet);
     // The class exchange over the control node.
     void handleControlNodeEvents();
     void sendClassTable();

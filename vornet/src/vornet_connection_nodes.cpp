@@ -176,13 +176,46 @@ uint32_t VNet_Connection::wireId(const VNet_Node_Private* node) const
 
 bool VNet_Connection::sendNodeData()
 {
-    VNet_Packet* packet = newPacket(KindNodeData, ModeSequenced);
+    const bool onlyWithContent = sparesNumbers();
+    VNet_Packet* packet = newPacket(KindNodeData, ModeSequenced, onlyWithContent);
     if (!packet) return false;
-    writeNodes(packet->getHistory(), packet->getStream());
-    return true;
+    if (writeNodes(packet->getHistory(), packet->getStream()) || !onlyWithContent) return true;
+    withdrawLast(packet);
+    if (m_ackOwed) queueAckOnly();
+    return false;
 }
 
-void VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
+// A connection starts with a chain of exchanges, each waiting for the
+// answer to the one before: the class table, the node sync, the level and
+// the announcements. Until enough trips are measured, a number is used
+// again only four longest trips after its last use (reuseWait). On a slow
+// path that is longer than the window's eight numbers last at the send
+// pace: spent at every send opportunity on packets that carry nothing,
+// they were gone within the first trip (on an in-process link within the
+// first few steps), and each exchange then waited out the reuse: the start
+// took seconds longer. So while numbers rather than the pace hold the
+// connection back, a node-data packet with nothing in it goes only when no
+// numbered packet of ours is on its way: the peer still hears from us once
+// a trip and the trips are measured; the acknowledgements owed go on their
+// own. Where the numbers come round faster than the pace uses them, an
+// empty packet costs nothing and goes as ever.
+bool VNet_Connection::sparesNumbers() const
+{
+    if (m_state != StateConnected || tripsTrusted() || inFlight() == 0) return false;
+    const uint32_t interval = 1000u / uint32_t(std::max<int16_t>(m_sendRate.packetsPerSecond, 1));
+    return reuseWait() > kWindow * interval;
+}
+
+// Takes back the last packet queued, not yet numbered (newPacket with
+// numberLater).
+void VNet_Connection::withdrawLast(VNet_Packet* packet)
+{
+    (void)VNET_CHECK(m_outgoing.last() && m_outgoing.last()->payload == packet, "withdrawLast");
+    m_outgoing.remove(m_outgoing.last());
+    dropPacket(packet);
+}
+
+bool VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
 {
     const unsigned limit = stream->getBitCount() + payloadLimitBits() - kClosingBits;
     NodeRecords* records = m_spareNodeRecords.take();
@@ -235,6 +268,7 @@ void VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
     }
     if (records) m_control->holdNodeIds(*records, 1);
     record->nodes = records;
+    return records != nullptr;
 }
 
 unsigned VNet_Connection::leadingEventBits(const Candidate& candidate) const

@@ -134,8 +134,7 @@ bool VNet_Connection::windowFull() const
     // The farewell of a control that goes down cannot wait; nothing
     // follows it (sendFarewell).
     if (m_farewell) return false;
-    const bool eightInFlight = m_oldest >= 0 && wrap(m_nextOut - m_oldest) >= kWindow;
-    if (eightInFlight || spanFull()) return true;
+    if (inFlight() >= kWindow || spanFull()) return true;
     // The peer takes any number up to eight past the last one it took as
     // new, and we take a section that names one of our numbers sent and not
     // yet named (sectionCanBeNewest). So a number's older use can be misread
@@ -163,6 +162,11 @@ bool VNet_Connection::windowFull() const
     const uint32_t copiesSent = m_lastSentAt[older];
     const uint32_t sectionsWritten = m_settledAt[wrap(m_nextOut + 1)];
     return (copiesSent != 0 && now - copiesSent < copiesWait) || (sectionsWritten != 0 && now - sectionsWritten < wait);
+}
+
+int VNet_Connection::inFlight() const
+{
+    return m_oldest >= 0 ? wrap(m_nextOut - m_oldest) : 0;
 }
 
 // Sixteen numbers past the one the peer's newest numbered packet names, a
@@ -204,10 +208,11 @@ int VNet_Connection::ackSpan() const
 // ---------------------------------------------------------------------------
 // Building
 
-VNet_Packet* VNet_Connection::newPacket(int32_t kind, int32_t mode)
+VNet_Packet* VNet_Connection::newPacket(int32_t kind, int32_t mode, bool numberLater)
 {
-    const bool deferred = mode == ModeSequenced && (windowFull() || m_outgoing.count() > 0);
-    if (deferred && kind == KindNodeData) return nullptr;
+    const bool blocked = mode == ModeSequenced && (windowFull() || m_outgoing.count() > 0);
+    if (blocked && kind == KindNodeData) return nullptr;
+    const bool deferred = blocked || (mode == ModeSequenced && numberLater);
     if (!m_socket) {
         log(LogError, "unable to add packet header");
         return nullptr;

@@ -224,7 +224,12 @@ uint32_t VNet_Connection::reuseWait() const
 {
     const uint32_t longest = longestTrip();
     const uint32_t wait = longestTripBound();
-    return m_sectionsMeasured >= kSectionsToTrust ? wait : std::max(wait, 4 * longest);
+    return tripsTrusted() ? wait : std::max(wait, 4 * longest);
+}
+
+bool VNet_Connection::tripsTrusted() const
+{
+    return m_sectionsMeasured >= kSectionsToTrust;
 }
 
 uint32_t VNet_Connection::longestTripBound() const
@@ -247,7 +252,7 @@ uint32_t VNet_Connection::longestTripBound() const
 uint32_t VNet_Connection::doubtfulCopiesWait() const
 {
     const uint32_t wait = reuseWait();
-    if (m_sectionsMeasured >= kSectionsToTrust) return wait;
+    if (tripsTrusted()) return wait;
     const bool fastPath = longestTrip() == 0 && m_sectionsMeasured >= kWindow;
     return fastPath ? wait : std::max(wait, kFirstTripGuessMs);
 }
