@@ -81,6 +81,47 @@ protected:
         clock.advance(kStepMs);
     }
 
+    struct LossyEnd {
+        bool closed = false;
+        unsigned clientReason = 0;
+        unsigned serverReason = 0;
+        // From the disconnect call to the later of the two closes.
+        uint32_t lastCloseMs = 0;
+        bool clean() const
+        {
+            return clientReason == eVNet_CloseDisconnected && serverReason == eVNet_CloseDisconnected;
+        }
+    };
+
+    // A new client over a link that loses 30% each way, with these lags and
+    // the loss simulation's run fixed by the seed; one side ends the
+    // connection at once, and both are stepped until they have closed, for
+    // 20 s at most. The client's port is free for the next one after.
+    LossyEnd endOverLossyLink(uint32_t serverLag, uint32_t clientLag, uint32_t seed, bool clientEnds)
+    {
+        constexpr float kLoss = 0.3f;
+        LossyEnd end;
+        Vornet_Private::seedLossSimulation(seed);
+        setLink(*server, serverLag, kLoss);
+        unsigned clientId = 0;
+        unsigned serverId = 0;
+        if (!connectNewClient(&clientId, &serverId)) return end;
+        setLink(*client, clientLag, kLoss);
+        const uint32_t start = Vornet::getTime();
+        const bool asked = clientEnds ? client->VNet_Disconnect(clientId, nullptr)
+                                      : server->VNet_Disconnect(serverId, nullptr);
+        stepUntilBothClosed(20000);
+        end.closed = asked && client->closed() && server->closed();
+        if (end.closed) {
+            end.clientReason = client->closeReason();
+            end.serverReason = server->closeReason();
+            end.lastCloseMs = std::max(client->closedAt, server->closedAt) - start;
+        }
+        for (int i = 0; i < 10; ++i) step();
+        client.reset();
+        return end;
+    }
+
     // Steps until both have closed or the time is up; the time taken.
     uint32_t stepUntilBothClosed(uint32_t limitMs)
     {
@@ -155,33 +196,17 @@ INSTANTIATE_TEST_SUITE_P(Sides, LostAcknowledgement,
 TEST_F(EndingLink, AtThirtyPercentLossBothSidesEndWithReasonZeroWithinFiveSeconds)
 {
     constexpr int kRuns = 20;
-    constexpr float kLoss = 0.3f;
     int clean = 0;
     for (int run = 0; run < kRuns; ++run) {
         const uint32_t serverLag = 100 + uint32_t(run * 37) % 201;
         const uint32_t clientLag = 100 + uint32_t(run * 71 + 50) % 201;
-        Vornet_Private::seedLossSimulation(1000u + uint32_t(run) * 7919u);
-        setLink(*server, serverLag, kLoss);
-        unsigned clientId = 0;
-        unsigned serverId = 0;
-        ASSERT_TRUE(connectNewClient(&clientId, &serverId)) << "run " << run;
-        setLink(*client, clientLag, kLoss);
         const bool clientEnds = run % 2 == 0;
-        const uint32_t start = Vornet::getTime();
-        ASSERT_TRUE(clientEnds ? client->VNet_Disconnect(clientId, nullptr)
-                               : server->VNet_Disconnect(serverId, nullptr));
-        stepUntilBothClosed(20000);
-        ASSERT_TRUE(client->closed() && server->closed()) << "run " << run;
-        const uint32_t lastClose = std::max(client->closedAt, server->closedAt) - start;
-        const bool ok = client->closeReason() == eVNet_CloseDisconnected &&
-                        server->closeReason() == eVNet_CloseDisconnected && lastClose <= 5000;
+        const LossyEnd end = endOverLossyLink(serverLag, clientLag, 1000u + uint32_t(run) * 7919u, clientEnds);
+        ASSERT_TRUE(end.closed) << "run " << run;
         std::printf("run %d (%s ends, lag %u/%u ms): client %u, server %u, both closed after %u ms\n", run,
-                    clientEnds ? "client" : "server", clientLag, serverLag, client->closeReason(),
-                    server->closeReason(), lastClose);
-        clean += ok ? 1 : 0;
-        // The client's port is free for the next one.
-        for (int i = 0; i < 10; ++i) step();
-        client.reset();
+                    clientEnds ? "client" : "server", clientLag, serverLag, end.clientReason, end.serverReason,
+                    end.lastCloseMs);
+        clean += end.clean() && end.lastCloseMs <= 5000 ? 1 : 0;
     }
     EXPECT_GE(clean, kRuns - 1);
 }
@@ -195,29 +220,16 @@ TEST_F(EndingLink, AtThirtyPercentLossBothSidesEndWithReasonZeroWithinFiveSecond
 TEST_F(EndingLink, EndedRightAfterTheStartBothSidesEndWithReasonZero)
 {
     constexpr int kRuns = 200;
-    constexpr float kLoss = 0.3f;
-    int slowest = 0;
+    uint32_t slowest = 0;
     for (int run = 0; run < kRuns; ++run) {
         const uint32_t lag = 100 + uint32_t(run * 53) % 201;
-        Vornet_Private::seedLossSimulation(77u + uint32_t(run) * 104729u);
-        setLink(*server, lag, kLoss);
-        unsigned clientId = 0;
-        unsigned serverId = 0;
-        ASSERT_TRUE(connectNewClient(&clientId, &serverId)) << "run " << run;
-        setLink(*client, lag, kLoss);
-        const bool clientEnds = run % 2 == 1;
-        const uint32_t start = Vornet::getTime();
-        ASSERT_TRUE(clientEnds ? client->VNet_Disconnect(clientId, nullptr)
-                               : server->VNet_Disconnect(serverId, nullptr));
-        stepUntilBothClosed(20000);
-        ASSERT_TRUE(client->closed() && server->closed()) << "run " << run;
-        EXPECT_EQ(client->closeReason(), unsigned(eVNet_CloseDisconnected)) << "run " << run;
-        EXPECT_EQ(server->closeReason(), unsigned(eVNet_CloseDisconnected)) << "run " << run;
-        slowest = std::max(slowest, int(std::max(client->closedAt, server->closedAt) - start));
-        for (int i = 0; i < 10; ++i) step();
-        client.reset();
+        const LossyEnd end = endOverLossyLink(lag, lag, 77u + uint32_t(run) * 104729u, run % 2 == 1);
+        ASSERT_TRUE(end.closed) << "run " << run;
+        EXPECT_TRUE(end.clean()) << "run " << run << ": client " << end.clientReason << ", server "
+                                 << end.serverReason;
+        slowest = std::max(slowest, end.lastCloseMs);
     }
-    std::printf("the slowest end: %d ms\n", slowest);
+    std::printf("the slowest end: %u ms\n", slowest);
 }
 
 // ---------------------------------------------------------------------------
