@@ -398,4 +398,15 @@ protected:
     int serverLast = -1;
 };
 
+// The checking build's tags make a node's entry two to three times as
+// large: the same link carries a third of the objects as often.
+inline int objectsOnThisBuild(int objects)
+{
+#ifdef VORNET_TEST_CHECKING
+    return objects / 3;
+#else
+    return objects;
+#endif
+}
+
 }  // namespace control_test

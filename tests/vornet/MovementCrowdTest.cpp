@@ -107,17 +107,6 @@ constexpr uint32_t kEventWaitMs = 2000;
 // without a trend: a few frames of a different mix of entries.
 constexpr uint32_t kWaitDriftMs = 100;
 
-// The checking build's tags make an object's entry two to three times as
-// large; the same link carries a third of the objects as often.
-int objectsOnThisBuild(int objects)
-{
-#ifdef VORNET_TEST_CHECKING
-    return objects / 3;
-#else
-    return objects;
-#endif
-}
-
 class ThinLinks : public control_test::LibraryFixture, public ::testing::WithParamInterface<ThinLinkCase> {
 protected:
     control_test::TestClock clock;
@@ -137,7 +126,7 @@ TEST_P(ThinLinks, EveryObjectAndEventHasItsShareAndNothingGrowsOld)
     link.numbers = path.numbers;
     link.eventEveryMs = path.eventEveryMs;
     link.churnEveryMs = path.churnEveryMs;
-    Crowd crowd(objectsOnThisBuild(path.objects), 1, link, [&](uint32_t ms) { clock.advance(ms); });
+    Crowd crowd(control_test::objectsOnThisBuild(path.objects), 1, link, [&](uint32_t ms) { clock.advance(ms); });
     ASSERT_TRUE(crowd.start()) << "the client did not get every object";
     const uint32_t first = crowd.now();
     while (crowd.now() < first + kThinMotionMs - kThinMeasuredMs) crowd.frame(true);

@@ -329,17 +329,7 @@ TEST_P(LateJoiner, ProxiesShowWhereTheObjectsAre)
 // way: three packets of announcements after the level's answer. The
 // checking build's tags make an announcement and its update two to three
 // times as large; those three packets carry a third of the objects.
-class LateJoinerShown : public LateJoiner {
-protected:
-    static int objectsOnThisBuild()
-    {
-#ifdef VORNET_TEST_CHECKING
-        return kObjects / 3;
-#else
-        return kObjects;
-#endif
-    }
-};
+class LateJoinerShown : public LateJoiner {};
 
 TEST_P(LateJoinerShown, AJoinerShowsEveryObjectWithinTheLagSoon)
 {
@@ -349,7 +339,7 @@ TEST_P(LateJoinerShown, AJoinerShowsEveryObjectWithinTheLagSoon)
     constexpr uint32_t kSendIntervalMs = 1000 / 15;
     const LinkCase link{"", GetParam().lagMs, 0.0f};
     impair(*server, link);
-    startObjects(objectsOnThisBuild());
+    startObjects(objectsOnThisBuild(kObjects));
     while (elapsed - givenAt < GetParam().joinAfterMs) step();
     const uint32_t joinedAt = elapsed;
     clients.push_back(std::make_unique<Control>());
