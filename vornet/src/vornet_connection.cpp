@@ -735,7 +735,7 @@ void VNet_Connection::endTimedOut()
 
 bool VNet_Connection::hasSendOpportunity(uint32_t now)
 {
-    const uint16_t interval = static_cast<uint16_t>(1000 / m_sendRate.packetsPerSecond);
+    const auto interval = static_cast<uint16_t>(intervalMs(m_sendRate.packetsPerSecond));
     m_sendCredit = static_cast<uint16_t>(m_sendCredit + static_cast<uint16_t>(now - m_lastTickTime));
     m_lastTickTime = now;
     if (m_sendCredit > 3 * interval) m_sendCredit = interval;

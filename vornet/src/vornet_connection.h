@@ -379,6 +379,8 @@ private:
     // The numbers given since the oldest the peer has not settled.
     int inFlight() const;
     uint32_t resendTimeout() const;
+    // The time between two packets at a pace of that many a second.
+    static uint32_t intervalMs(int16_t packetsPerSecond);
     bool spanFull() const;
     void releaseRecord(HistoryRecord* record);
     VNet_BitStream* copyForResend(VNet_BitStream& stream);

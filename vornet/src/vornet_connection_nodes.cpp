@@ -202,8 +202,7 @@ bool VNet_Connection::sendNodeData()
 bool VNet_Connection::sparesNumbers() const
 {
     if (m_state != StateConnected || tripsTrusted() || inFlight() == 0) return false;
-    const uint32_t interval = 1000u / uint32_t(std::max<int16_t>(m_sendRate.packetsPerSecond, 1));
-    return reuseWait() > kWindow * interval;
+    return reuseWait() > kWindow * intervalMs(m_sendRate.packetsPerSecond);
 }
 
 // Takes back the last packet queued, not yet numbered (newPacket with

@@ -164,6 +164,11 @@ bool VNet_Connection::windowFull() const
     return (copiesSent != 0 && now - copiesSent < copiesWait) || (sectionsWritten != 0 && now - sectionsWritten < wait);
 }
 
+uint32_t VNet_Connection::intervalMs(int16_t packetsPerSecond)
+{
+    return 1000u / uint32_t(std::max<int16_t>(packetsPerSecond, 1));
+}
+
 int VNet_Connection::inFlight() const
 {
     return m_oldest >= 0 ? wrap(m_nextOut - m_oldest) : 0;
@@ -377,7 +382,7 @@ bool VNet_Connection::sectionCanBeNewest(const AckSection& section) const
 // itself.
 bool VNet_Connection::isLateCopy(const AckSection& section, uint32_t now)
 {
-    const uint32_t memory = 4 * shortestTrip() + 1000u / uint32_t(std::max<int16_t>(m_pacingAsked, 1));
+    const uint32_t memory = 4 * shortestTrip() + intervalMs(m_pacingAsked);
     SeenSection* oldest = &m_seenAckOnly[0];
     for (SeenSection& seen : m_seenAckOnly) {
         const bool remembered = seen.arrival != 0 && now - seen.arrival < memory;
@@ -420,8 +425,7 @@ bool VNet_Connection::takeAckSection(const AckSection& section, bool numbered, u
     if (numbered) m_peerAckLast = static_cast<int8_t>(section.last());
     // Numbers below the oldest unsettled one are settled already, and
     // their slots may hold packets in flight now.
-    const int unsettled = m_oldest < 0 ? 0 : wrap(m_nextOut - m_oldest);
-    if (reach >= span - unsettled) *sendTime = applyAcks(section, receiveTime);
+    if (reach >= span - inFlight()) *sendTime = applyAcks(section, receiveTime);
     return true;
 }
 
@@ -722,7 +726,7 @@ void VNet_Connection::checkResend(uint32_t now)
     // number it took, which its section then reports missing. Until the
     // time-out backs off, the oldest goes alone: on a path slower than the
     // time-out guessed, the whole window would go twice.
-    const int behind = m_resendBackoff > 0 ? wrap(m_nextOut - m_oldest) : 1;
+    const int behind = m_resendBackoff > 0 ? inFlight() : 1;
     // The handshake keeps its pace: with no trip measured yet there is no
     // path to learn, and a lossy link would stretch each new attempt. A
     // connection that is ending backs off too: its disconnect may wait
@@ -769,7 +773,7 @@ bool VNet_Connection::overdue(int n, uint32_t now, uint32_t timeout)
 void VNet_Connection::answerCopy(uint32_t now)
 {
     m_stats.lastReceiveTime = now;
-    if (m_oldest >= 0 && m_oldest != m_nextOut) resendNumber(m_oldest);
+    if (inFlight() > 0) resendNumber(m_oldest);
 }
 
 void VNet_Connection::resendNumber(int n)

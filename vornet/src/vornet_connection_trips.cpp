@@ -134,8 +134,7 @@ void VNet_Connection::noteArrival(uint32_t now)
     const bool silent = m_lastArrivalAt != 0 && gap > kSilenceMs;
     m_lastArrivalAt = now;
     if (!silent) return;
-    const uint32_t interval = 1000u / uint32_t(std::max<int16_t>(m_pacingAsked, 1));
-    if (gap > 2 * longestTripBound() && gap > 4 * interval) m_linkBackAt = now;
+    if (gap > 2 * longestTripBound() && gap > 4 * intervalMs(m_pacingAsked)) m_linkBackAt = now;
 }
 
 // A report of a packet sent again that can only answer an earlier sending
