@@ -18,23 +18,42 @@ namespace {
 constexpr uint32_t kMotionMs = 20000;
 constexpr uint32_t kMeasuredMs = 5000;
 
+// What the server's packets carried in the last kMeasuredMs of the motion,
+// how old the updates were that arrived then, and the longest queue.
+struct Traffic {
+    double bytesPerPacket = 0;
+    moving_crowd::Arrivals arrivals;
+    size_t longestQueue = 0;
+};
+
 // Runs the crowd's motion to its end, its arrivals counted over the last
-// kMeasuredMs alone; returns the bytes per packet the server sent in them.
-double moveAndMeasure(moving_crowd::Crowd& crowd)
+// kMeasuredMs alone.
+Traffic moveAndMeasure(moving_crowd::Crowd& crowd)
 {
     while (crowd.now() < kMotionMs - kMeasuredMs) crowd.frame(true);
     crowd.restartArrivals();
     const uint64_t bytes = crowd.bytesSent();
     const uint64_t packets = crowd.packetsSent();
     while (crowd.now() < kMotionMs) crowd.frame(true);
-    return double(crowd.bytesSent() - bytes) / double(crowd.packetsSent() - packets);
+    Traffic traffic;
+    traffic.bytesPerPacket = double(crowd.bytesSent() - bytes) / double(crowd.packetsSent() - packets);
+    traffic.arrivals = crowd.arrivals();
+    traffic.longestQueue = crowd.longestQueue();
+    return traffic;
+}
+
+void reportTraffic(benchmark::State& state, const Traffic& traffic)
+{
+    const moving_crowd::Arrivals& arrivals = traffic.arrivals;
+    state.counters["bytes_per_packet"] = traffic.bytesPerPacket;
+    state.counters["update_age_mean_ms"] = arrivals.updates ? arrivals.totalAge / arrivals.updates : 0;
+    state.counters["update_age_max_ms"] = arrivals.oldest;
+    state.counters["longest_queue"] = double(traffic.longestQueue);
 }
 
 void NodeSectionMovingObjects(benchmark::State& state)
 {
-    moving_crowd::Arrivals arrivals;
-    double bytesPerPacket = 0;
-    size_t longestQueue = 0;
+    Traffic traffic;
     for (auto _ : state) {
         stepped_clock::TestClock clock;
         {
@@ -42,22 +61,15 @@ void NodeSectionMovingObjects(benchmark::State& state)
             bool started = library.Init();
             moving_crowd::Crowd crowd(int(state.range(0)), 2, 100, [&](uint32_t ms) { clock.advance(ms); });
             started = started && crowd.start();
-            if (started) {
-                bytesPerPacket = moveAndMeasure(crowd);
-                arrivals = crowd.arrivals();
-                longestQueue = crowd.longestQueue();
-            }
             if (!started) {
                 state.SkipWithError("the clients did not receive every object");
                 return;
             }
+            traffic = moveAndMeasure(crowd);
         }
     }
-    state.counters["bytes_per_packet"] = bytesPerPacket;
-    state.counters["update_age_mean_ms"] = arrivals.updates ? arrivals.totalAge / arrivals.updates : 0;
-    state.counters["update_age_max_ms"] = arrivals.oldest;
-    state.counters["updates_per_s"] = arrivals.updates / (kMeasuredMs / 1000.0);
-    state.counters["longest_queue"] = double(longestQueue);
+    reportTraffic(state, traffic);
+    state.counters["updates_per_s"] = traffic.arrivals.updates / (kMeasuredMs / 1000.0);
 }
 
 BENCHMARK(NodeSectionMovingObjects)
@@ -70,13 +82,11 @@ BENCHMARK(NodeSectionMovingObjects)
 
 void NodeSectionThinLink(benchmark::State& state)
 {
-    moving_crowd::Arrivals arrivals;
-    double bytesPerPacket = 0;
+    Traffic traffic;
     uint32_t fewest = 0;
     uint32_t most = 0;
     uint32_t eventWait = 0;
     size_t eventsMissing = 0;
-    size_t longestQueue = 0;
     for (auto _ : state) {
         stepped_clock::TestClock clock;
         {
@@ -88,29 +98,22 @@ void NodeSectionThinLink(benchmark::State& state)
             link.eventEveryMs = 250;
             moving_crowd::Crowd crowd(200, 1, link, [&](uint32_t ms) { clock.advance(ms); });
             started = started && crowd.start();
-            if (started) {
-                bytesPerPacket = moveAndMeasure(crowd);
-                arrivals = crowd.arrivals();
-                fewest = crowd.fewestUpdates();
-                most = crowd.mostUpdates();
-                eventWait = crowd.longestEventWait(0, kMotionMs);
-                eventsMissing = crowd.eventsMissing();
-                longestQueue = crowd.longestQueue();
-            }
             if (!started) {
                 state.SkipWithError("the client did not receive every object");
                 return;
             }
+            traffic = moveAndMeasure(crowd);
+            fewest = crowd.fewestUpdates();
+            most = crowd.mostUpdates();
+            eventWait = crowd.longestEventWait(0, kMotionMs);
+            eventsMissing = crowd.eventsMissing();
         }
     }
-    state.counters["bytes_per_packet"] = bytesPerPacket;
+    reportTraffic(state, traffic);
     state.counters["updates_fewest"] = fewest;
     state.counters["updates_most"] = most;
-    state.counters["update_age_mean_ms"] = arrivals.updates ? arrivals.totalAge / arrivals.updates : 0;
-    state.counters["update_age_max_ms"] = arrivals.oldest;
     state.counters["event_wait_max_ms"] = eventWait;
     state.counters["events_missing"] = double(eventsMissing);
-    state.counters["longest_queue"] = double(longestQueue);
 }
 
 BENCHMARK(NodeSectionThinLink)

@@ -11,11 +11,13 @@
 #include <memory>
 #include <vector>
 
+#include "tests/vornet/AcceptingEndpoint.h"
 #include "tests/vornet/MovingCrowd.h"
 #include "tests/vornet/TestClock.h"
 #include "tests/vornet/UdpPortSupport.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_control.h"
+#include "vornet/vornet_node.h"
 
 namespace {
 
@@ -24,31 +26,26 @@ constexpr uint32_t kStepMs = 10;
 // Longer than any start takes, so that a run that stalls ends.
 constexpr uint32_t kGiveUpMs = 60000;
 
-class Endpoint : public VNet_Control {
+// A node for each the server announces; the message benchmarks' server
+// announces none.
+struct PlainProxy {
+    VNet_Node node;
+};
+
+// Lets every peer in; counts the messages that arrive.
+class Endpoint : public AcceptingEndpoint<PlainProxy> {
 public:
-    unsigned connected = 0;
     uint32_t received = 0;
 
-    void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream*) override
-    {
-        if (result == eVNet_ConnectAccepted) connected = id;
-    }
-    bool onConnectionRequest(unsigned int, VNet_BitStream*, VNet_BitStream*) override { return true; }
-    void onConnectionEstablished(unsigned int id) override { connected = id; }
-    void onConnectionClosed(unsigned int, unsigned int, VNet_BitStream*) override { connected = 0; }
-    bool onVornLevelRequest(unsigned int, unsigned char, VNet_BitStream*) override { return true; }
-    void onVornLevelResult(unsigned int, unsigned char, unsigned char, VNet_BitStream*) override {}
-    void onDynamicNodeRequest(unsigned int, unsigned int, VNet_BitStream*, eVNet_NodeRole, unsigned int) override {}
-    void onTagNodeRequest(unsigned int, unsigned int, VNet_BitStream*, eVNet_NodeRole, unsigned int) override {}
     void onApplicationData(unsigned int, VNet_BitStream*) override { ++received; }
-    bool onDiscoverRequest(const VNet_Address&, VNet_BitStream*, VNet_BitStream*) override { return false; }
-    void onDiscoverAnswer(const VNet_Address&, VNet_BitStream*) override {}
-
     void step()
     {
         VNet_processInput(eVNet_NoBlock);
         VNet_processOutput();
     }
+
+protected:
+    std::unique_ptr<PlainProxy> makeProxy() override { return std::make_unique<PlainProxy>(); }
 };
 
 // How the start goes: the server takes no step for a while after the
