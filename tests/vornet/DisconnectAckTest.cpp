@@ -122,6 +122,17 @@ protected:
         return end;
     }
 
+    // A new client that connects and ends the connection at once, on a
+    // clean link: whether both sides closed, the server keeping its record.
+    bool clientEndsAtOnce()
+    {
+        unsigned clientId = 0;
+        unsigned serverId = 0;
+        if (!connectNewClient(&clientId, &serverId) || !client->VNet_Disconnect(clientId, nullptr)) return false;
+        stepUntilBothClosed(5000);
+        return client->closed() && server->closed();
+    }
+
     // Steps until both have closed or the time is up; the time taken.
     uint32_t stepUntilBothClosed(uint32_t limitMs)
     {
@@ -239,13 +250,10 @@ TEST_F(EndingLink, EndedRightAfterTheStartBothSidesEndWithReasonZero)
 // client comes back on its address at once and gets in.
 TEST_F(EndingLink, AClientBackOnItsAddressGetsInPastTheRecord)
 {
+    ASSERT_TRUE(clientEndsAtOnce());
+    ASSERT_EQ(server->endedRecords(), 1u);
     unsigned clientId = 0;
     unsigned serverId = 0;
-    ASSERT_TRUE(connectNewClient(&clientId, &serverId));
-    ASSERT_TRUE(client->VNet_Disconnect(clientId, nullptr));
-    stepUntilBothClosed(5000);
-    ASSERT_TRUE(client->closed() && server->closed());
-    ASSERT_EQ(server->endedRecords(), 1u);
     ASSERT_TRUE(connectNewClient(&clientId, &serverId));
     EXPECT_EQ(server->endedRecords(), 0u) << "the request of the peer started anew drops its record";
     ASSERT_TRUE(client->VNet_sendData(clientId, valueStream(42), eVNet_ReliableOrdered));
@@ -258,11 +266,7 @@ TEST_F(EndingLink, AClientBackOnItsAddressGetsInPastTheRecord)
 // record lasts as long as the peer may try, and no longer.
 TEST_F(EndingLink, ForgedAndTruncatedDatagramsFromTheEndedPeerOpenNothing)
 {
-    unsigned clientId = 0;
-    unsigned serverId = 0;
-    ASSERT_TRUE(connectNewClient(&clientId, &serverId));
-    ASSERT_TRUE(client->VNet_Disconnect(clientId, nullptr));
-    stepUntilBothClosed(5000);
+    ASSERT_TRUE(clientEndsAtOnce());
     client.reset();
     ASSERT_EQ(server->endedRecords(), 1u);
     const int requests = server->count("request");

@@ -37,10 +37,14 @@ constexpr uint32_t kSettleMs = 3000;
 // carry an update of every object once.
 constexpr float kAgeSlackMs = 300;
 
-class StoppingMovingObjects : public control_test::LibraryFixture, public ::testing::WithParamInterface<CrowdCase> {
+// A crowd on the stepped library clock, one run per case.
+template <typename Case>
+class SteppedCrowd : public control_test::LibraryFixture, public ::testing::WithParamInterface<Case> {
 protected:
     control_test::TestClock clock;
 };
+
+class StoppingMovingObjects : public SteppedCrowd<CrowdCase> {};
 
 TEST_P(StoppingMovingObjects, UpdatesStayFreshAndEveryProxySettles)
 {
@@ -107,10 +111,7 @@ constexpr uint32_t kEventWaitMs = 2000;
 // without a trend: a few frames of a different mix of entries.
 constexpr uint32_t kWaitDriftMs = 100;
 
-class ThinLinks : public control_test::LibraryFixture, public ::testing::WithParamInterface<ThinLinkCase> {
-protected:
-    control_test::TestClock clock;
-};
+class ThinLinks : public SteppedCrowd<ThinLinkCase> {};
 
 // One client asks for small packets at 50 ms lag; the objects need many
 // times what it carries. Each object's updates wait at most one per client,
