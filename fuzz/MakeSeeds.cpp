@@ -204,14 +204,20 @@ VNet_BitStream* valueStream(uint32_t value)
     return stream;
 }
 
+// Each side's step, the relay passing on what it sent.
+void stepThroughRelay(fuzz::control::Pair& pair, RecordingRelay& relay)
+{
+    pair.client->step();
+    relay.pass();
+    pair.server->step();
+    relay.pass();
+}
+
 // A whole conversation: handshake, data both ways, the client's disconnect.
 void converse(fuzz::control::Pair& pair, RecordingRelay& relay)
 {
     auto step = [&] {
-        pair.client->step();
-        relay.pass();
-        pair.server->step();
-        relay.pass();
+        stepThroughRelay(pair, relay);
         fuzz::control::advance(5);
     };
     pair.client->VNet_Connect(fuzz::control::localAddress(RecordingRelay::kRelayPort), valueStream(1));
@@ -233,10 +239,7 @@ void converse(fuzz::control::Pair& pair, RecordingRelay& relay)
 void converseWithObjects(fuzz::control::Pair& pair, RecordingRelay& relay)
 {
     auto step = [&] {
-        pair.client->step();
-        relay.pass();
-        pair.server->step();
-        relay.pass();
+        stepThroughRelay(pair, relay);
         pair.world->tick();
         fuzz::control::advance(5);
     };
