@@ -19,6 +19,7 @@
 #include "WireSupport.h"
 #include "vornet/src/vornet_replicator_movement_private.h"
 #include "vornet/vornet_replicator_movement.h"
+#include "vornet/vornet_replicator_numeric.h"
 
 namespace {
 
@@ -60,12 +61,18 @@ struct Listener : VNet_MoveUpdateListener<float> {
 };
 
 struct Mover {
-    Mover()
+    // withNumber: a 32-bit number beside the motion, as a game's object
+    // carries its health or its score.
+    explicit Mover(bool withNumber = false)
     {
         movement = new VNet_Replicate_Movement<float, 2>(kBits, 0x01, kRules, 0, -1, -1);
         movement->setUpdateListener(&listener);
-        node.beginReplicationSetup(1);
+        node.beginReplicationSetup(withNumber ? 2 : 1);
         node.addReplicator(movement, true);
+        if (withNumber)
+            node.addReplicator(new VNet_Replicate_Numeric<int*, 1>(&number, 32, 0x01, VNET_RULE_AUTHORITY_TO_PROXY,
+                                                                  0, -1, -1),
+                               true);
         node.endReplicationSetup();
     }
     float threshold() const
@@ -83,6 +90,7 @@ struct Mover {
         return entries;
     }
 
+    int number = 7;
     VNet_Node node;
     Listener listener;
     VNet_Replicate_Movement<float, 2>* movement;
@@ -131,9 +139,9 @@ protected:
         control.VNet_simulateLoss(0, link.loss);
     }
 
-    Mover& addObject()
+    Mover& addObject(bool withNumber = false)
     {
-        objects.push_back(std::make_unique<Mover>());
+        objects.push_back(std::make_unique<Mover>(withNumber));
         EXPECT_TRUE(objects.back()->node.registerNodeDynamic(server->objectClass, server.get()));
         return *objects.back();
     }
@@ -197,6 +205,8 @@ struct JoinCase {
     const char* name;
     uint32_t joinAfterMs;
     uint32_t lagMs;
+    // Each object carries a number beside its motion.
+    bool numbers = false;
 };
 
 void PrintTo(const JoinCase& join, std::ostream* out)
@@ -228,11 +238,11 @@ protected:
         uint32_t hold = 0;
     };
 
-    void startObjects(int count = kObjects)
+    void startObjects(int count = kObjects, bool withNumber = false)
     {
         givenAt = elapsed;
         for (int i = 0; i < count; ++i) {
-            Mover& object = addObject();
+            Mover& object = addObject(withNumber);
             const float angle = 0.3f * float(i);
             start.push_back({10.0f * float(i), -5.0f * float(i)});
             velocity.push_back({kSpeed * std::cos(angle), kSpeed * std::sin(angle)});
@@ -339,11 +349,12 @@ TEST_P(LateJoinerShown, AJoinerShowsEveryObjectWithinTheLagSoon)
     constexpr uint32_t kSendIntervalMs = 1000 / 15;
     const LinkCase link{"", GetParam().lagMs, 0.0f};
     impair(*server, link);
-    startObjects(objectsOnThisBuild(kObjects));
+    startObjects(objectsOnThisBuild(kObjects), GetParam().numbers);
     while (elapsed - givenAt < GetParam().joinAfterMs) step();
     const uint32_t joinedAt = elapsed;
     clients.push_back(std::make_unique<Control>());
     Control& client = *clients.back();
+    client.makeProxy = [numbers = GetParam().numbers] { return std::make_unique<Mover>(numbers); };
     ASSERT_TRUE(client.VNet_initSockets(false, 0, 11, 0));
     impair(client, link);
     const unsigned id = client.VNet_Connect(transport_test::localPort(kServerPort), nullptr);
@@ -385,6 +396,12 @@ INSTANTIATE_TEST_SUITE_P(Joins, LateJoiner, kJoins, kJoinName);
 INSTANTIATE_TEST_SUITE_P(Joins, LateJoinerShown, kJoins, kJoinName);
 INSTANTIATE_TEST_SUITE_P(OtherLags, LateJoinerShown,
                          testing::Values(JoinCase{"after3sLag100", 3000, 100}, JoinCase{"after20sLag200", 20000, 200}),
+                         kJoinName);
+// The first update of a number and of the motion go with the announcement,
+// or the announcement waits with them.
+INSTANTIATE_TEST_SUITE_P(NumbersBeside, LateJoinerShown,
+                         testing::Values(JoinCase{"after3sLag300", 3000, 300, true},
+                                         JoinCase{"after20sLag300", 20000, 300, true}),
                          kJoinName);
 
 // ---------------------------------------------------------------------------

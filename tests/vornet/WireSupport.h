@@ -4,6 +4,7 @@
 // stepped by the test) or over real UDP on 127.0.0.1 (real clock).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,12 +38,14 @@ public:
     {
         RecordingControl::onDynamicNodeRequest(id, classId, announce, role, networkId);
         if (classId != objectClass) return;
-        auto object = std::make_unique<Object>();
+        std::unique_ptr<Object> object = makeProxy();
         if (object->node.registerRequestedNode(classId, this)) proxies[networkId] = std::move(object);
     }
 
     const unsigned objectClass;
     std::map<unsigned, std::unique_ptr<Object>> proxies;
+    // Makes the object a proxy is, laid out as the server's objects are.
+    std::function<std::unique_ptr<Object>()> makeProxy = [] { return std::make_unique<Object>(); };
 };
 
 template <typename Object>

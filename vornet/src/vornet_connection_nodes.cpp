@@ -480,24 +480,28 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
         events = node->writeEvents(state, stream, entryRoom, records, &eventBits);
     else
         stream->addBool(false);
-    // Behind other entries, values whose node's data waits for room step
-    // back with the whole entry: the node leads a later packet with all it
-    // has, rather than taking an entry's cost in this one and again in
-    // that one, at every turn, while nodes behind it wait for both.
-    if (packed && !events && !announced && !room.leads && (state->flags & StateEventWaits)) {
-        node->replicatorsStepBack(state, records->data.last()->payload->set);
-        delete records->data.last()->payload;
-        records->data.remove(records->data.last());
-        return false;
-    }
-    // A proxy made without its node's first values or items shows the
-    // object as it is not until they come, a round trip later: they wait
-    // for the announcement to be acknowledged. Behind other entries, an
-    // announcement that finds no room for what its node has waiting steps
-    // back with them and leads a later packet.
-    if (announced && !packed && !events && !room.leads && state->waitsForRoom()) {
-        records->announced.remove(records->announced.last());
-        state->flags &= ~(StateAnnounceWritten | StateHandled);
+    // Behind other entries, an entry that leaves part of its node's data
+    // waiting for room steps back whole, and the node leads a later packet
+    // with all it has:
+    // - values beside an item that waits: rather than taking an entry's
+    //   cost in this packet and again in that one, at every turn, while
+    //   the nodes behind it wait for both;
+    // - an announcement without all its node's first values and items: a
+    //   proxy made without them shows the object as it is not until they
+    //   come, a round trip later (they wait for the announcement to be
+    //   acknowledged).
+    const bool partValues = packed && (state->flags & StateEventWaits);
+    const bool partAnnouncement = announced && state->waitsForRoom();
+    if (!events && !room.leads && (partValues || partAnnouncement)) {
+        if (packed) {
+            node->replicatorsStepBack(state, records->data.last()->payload->set);
+            delete records->data.last()->payload;
+            records->data.remove(records->data.last());
+        }
+        if (announced) {
+            records->announced.remove(records->announced.last());
+            state->flags &= ~(StateAnnounceWritten | StateHandled);
+        }
         return false;
     }
     stream->addBool(true);
