@@ -26,6 +26,7 @@
 #include "NodeSupport.h"
 #include "vornet/src/vornet_connection.h"
 #include "vornet/src/vornet_control_private.h"
+#include "vornet/src/vornet_node_private.h"
 
 namespace {
 
@@ -467,6 +468,57 @@ TEST_F(LevelSteps, ObjectsOfALevelLeftAndReturnedToStay)
         EXPECT_EQ(stays.node.getRelevantConnectionCount(), 1u);
         EXPECT_EQ(away.node.getRelevantConnectionCount(), 0u);
     }
+}
+
+// An object's announcement is lost while its deletion, written as the
+// connection left the object's level, is on its way. The connection comes
+// back to the level, leaves and comes back again at once, and leaves for
+// good as the deletion settles. The object's state for the connection
+// stays until the deletion settles, so that the deletion is not taken for
+// that of an announcement made meanwhile: the client ends without the
+// object. (Made anew, the state was announced, lost that announcement to
+// the old deletion's settling, and was dropped as unknown to the peer when
+// the connection left, while the announcement still went on its way.)
+TEST_F(LevelSteps, AnAnnouncementLostWhileTheDeletionIsOnItsWayLeavesNoObjectBehind)
+{
+    using namespace Vornet_Private;
+    const Thing& stays = addThingAt(1);
+    const Thing& away = addThingAt(2);
+    connect();
+    ASSERT_GE(runUntil([&] { return holdsOnly({&stays}); }), 0);
+    // The client's reports come late: the deletion settles long after the
+    // announcement was reported missing.
+    server->VNet_simulateLag(0, 100);
+    client->VNet_simulateLag(0, 300);
+    // Long enough for the connection to trust its round trips.
+    runUntil([] { return false; }, 400);
+    const VNet_Node_Private* node = VNet_Node_Private::of(&away.node);
+    auto flags = [&] {
+        const NodeConnState* state = node->linkedState(serverSide());
+        return state ? state->flags : uint16_t(0);
+    };
+
+    server->VNet_simulateLoss(0, 1.0f);
+    ASSERT_TRUE(server->VNet_requestVornMode(serverSide(), 2));
+    ASSERT_GE(runUntil([&] { return (flags() & StateAnnounceWritten) != 0; }), 0);
+    server->VNet_simulateLoss(0, 0.0f);
+    runUntil([] { return false; }, 60);
+    ASSERT_TRUE(server->VNet_requestVornMode(serverSide(), 1));
+    ASSERT_GE(runUntil([&] { return (flags() & StateDeleteWritten) != 0; }), 0);
+    ASSERT_TRUE(flags() & StateAnnounceWritten) << "the deletion was written before the announcement settled";
+    ASSERT_GE(runUntil([&] { return !(flags() & StateAnnounceWritten); }), 0);
+    ASSERT_TRUE(flags() & StateDeleteWritten) << "the announcement settled lost before the deletion";
+
+    for (uint8_t level : {2, 1, 2}) ASSERT_TRUE(server->VNet_requestVornMode(serverSide(), level));
+    EXPECT_TRUE(flags() & StateDeleteWritten) << "the deletion on its way was forgotten";
+    // The deletion settles (the object's event stream starts anew) and the
+    // connection leaves at once.
+    const uint32_t epoch = node->linkedState(serverSide())->epoch;
+    ASSERT_GE(runUntil([&] { return node->linkedState(serverSide())->epoch != epoch; }), 0);
+    ASSERT_TRUE(server->VNet_requestVornMode(serverSide(), 1));
+    runUntil([] { return false; }, 400);
+    EXPECT_TRUE(holdsOnly({&stays})) << "holds " << client->proxies.size();
+    EXPECT_EQ(away.node.getRelevantConnectionCount(), 0u);
 }
 
 // A request that waits behind a change that fails is answered by the

@@ -130,7 +130,14 @@ bool VNet_Node_Private::removeConnection(uint32_t connectionId, bool force)
                    control && control->debugName.getBuffer() ? control->debugName.getBuffer() : "", static_cast<void*>(this), int(connectionId));
         return false;
     }
-    if (!force && !(state->flags & StatePlaceholder) && (state->peerKnows() || eventsAnnounce(state))) {
+    // A state whose deletion is on its way stays until that settles, as
+    // one the peer knows does: settled, the deletion is applied to the
+    // node's state for the connection, which must be the one it was
+    // written for, not one made meanwhile when the node came back to the
+    // peer's level and announced again (the settle would take that
+    // announcement for gone, and the peer would keep the node for good).
+    const bool deletionOut = (state->flags & StateDeleteWritten) != 0;
+    if (!force && !(state->flags & StatePlaceholder) && (state->peerKnows() || deletionOut || eventsAnnounce(state))) {
         state->flags |= StateWithdrawn | StateRemoveAfterDelete;
         return true;
     }
