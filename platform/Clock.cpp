@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <chrono>
+#include <ctime>
 
 namespace platform {
 
@@ -32,6 +33,13 @@ uint64_t microseconds()
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
         SteadyClock::now() - processStart);
     return static_cast<uint64_t>(elapsed.count());
+}
+
+uint64_t threadCpuMicroseconds()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+    return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
 }
 
 void setMillisecondSource(std::function<uint32_t()> source)

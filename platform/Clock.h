@@ -14,6 +14,10 @@ uint32_t milliseconds();
 // for callers that round to the nearest millisecond themselves.
 uint64_t microseconds();
 
+// Microseconds of processor time the calling thread has used, for measuring
+// work apart from what other threads and the scheduler do meanwhile.
+uint64_t threadCpuMicroseconds();
+
 // Replaces the clock (for tests); an empty function restores the real one.
 void setMillisecondSource(std::function<uint32_t()> source);
 

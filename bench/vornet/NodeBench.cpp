@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/vornet/AcceptingEndpoint.h"
+#include "tests/vornet/PassingInterceptor.h"
 #include "vornet/src/vornet_clock.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_control.h"
@@ -184,6 +185,74 @@ const bool registered = [] {
             benchmark::RegisterBenchmark("BM_ServerOutputStep", BM_ServerOutputStep)
                 ->Args({nodes, connections})
                 ->Iterations(std::max(20, 2000000 / (nodes * connections)))
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    return true;
+}();
+
+// A node taken out of the registry by a callback while a connection's walk
+// is under way: the walk goes on over the nodes it collected, each of which
+// may now be gone. Every node changes every step, and the first update of
+// each connection's walk has the nodes' interceptor unregister a spare
+// private node (seen by no client). Compare the step with and without the
+// removal.
+struct SpareRemover : PassingInterceptor {
+    std::vector<std::unique_ptr<VNet_Node>>* spares = nullptr;
+    uint32_t step = 0;
+    std::vector<uint32_t> removedAtStep;
+    bool outPreUpdate(VNet_Node*, unsigned connectionId, eVNet_NodeRole) override
+    {
+        if (removedAtStep.size() <= connectionId) removedAtStep.resize(connectionId + 1, 0);
+        if (!spares || spares->empty() || removedAtStep[connectionId] == step) return true;
+        removedAtStep[connectionId] = step;
+        spares->pop_back();
+        return true;
+    }
+};
+
+void BM_ServerOutputStepWithRemoval(benchmark::State& state)
+{
+    const int nodes = static_cast<int>(state.range(0));
+    const int connections = static_cast<int>(state.range(1));
+    const bool removing = state.range(2) != 0;
+    World world(nodes, connections);
+    if (!world.ready) {
+        state.SkipWithError("clients did not receive every node");
+        return;
+    }
+    std::vector<std::unique_ptr<VNet_Node>> spares;
+    SpareRemover remover;
+    remover.spares = removing ? &spares : nullptr;
+    for (auto& counter : world.counters) counter->node.setReplicationInterceptor(&remover);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++remover.step;
+        advanceClock();
+        while (spares.size() < size_t(connections)) {
+            spares.push_back(std::make_unique<VNet_Node>());
+            spares.back()->setPrivate(true);
+            spares.back()->registerNodeDynamic(world.server->classId, world.server.get());
+        }
+        for (auto& counter : world.counters) counter->value = remover.step;
+        world.server->VNet_processInput(eVNet_NoBlock);
+        state.ResumeTiming();
+        world.server->VNet_processOutput();
+        state.PauseTiming();
+        for (auto& client : world.clients) client->step();
+        state.ResumeTiming();
+    }
+    for (auto& counter : world.counters) counter->node.setReplicationInterceptor(nullptr);
+}
+
+const bool registeredRemoval = [] {
+    for (const auto& [nodes, connections] : {std::pair{1000, 1}, std::pair{2000, 1}, std::pair{4000, 1},
+                                             std::pair{2000, 4}}) {
+        for (int removing : {0, 1}) {
+            benchmark::RegisterBenchmark("BM_ServerOutputStepWithRemoval", BM_ServerOutputStepWithRemoval)
+                ->Args({nodes, connections, removing})
+                ->ArgNames({"nodes", "clients", "removing"})
+                ->Iterations(200)
                 ->Unit(benchmark::kMicrosecond);
         }
     }

@@ -10,6 +10,10 @@
 // last 5 s and the longest wait of an event.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/Clock.h"
 #include "tests/vornet/MovingCrowd.h"
 #include "tests/vornet/TestClock.h"
 
@@ -26,15 +30,15 @@ struct Traffic {
     size_t longestQueue = 0;
 };
 
-// Runs the crowd's motion to its end, its arrivals counted over the last
-// kMeasuredMs alone.
-Traffic moveAndMeasure(moving_crowd::Crowd& crowd)
+// Runs the crowd's motion until endMs after it started, its arrivals
+// counted over the last kMeasuredMs alone.
+Traffic moveAndMeasure(moving_crowd::Crowd& crowd, uint32_t endMs = kMotionMs)
 {
-    while (crowd.now() < kMotionMs - kMeasuredMs) crowd.frame(true);
+    while (crowd.now() < endMs - kMeasuredMs) crowd.frame(true);
     crowd.restartArrivals();
     const uint64_t bytes = crowd.bytesSent();
     const uint64_t packets = crowd.packetsSent();
-    while (crowd.now() < kMotionMs) crowd.frame(true);
+    while (crowd.now() < endMs) crowd.frame(true);
     Traffic traffic;
     traffic.bytesPerPacket = double(crowd.bytesSent() - bytes) / double(crowd.packetsSent() - packets);
     traffic.arrivals = crowd.arrivals();
@@ -120,6 +124,58 @@ BENCHMARK(NodeSectionThinLink)
     ->Arg(60)
     ->Arg(100)
     ->ArgNames({"bytes_per_packet"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A game server's load: N objects seen by C in-process clients at 100 ms
+// lag, at the connections' default packets or at 100 bytes, 20 s of motion
+// on the stepped clock. What is measured is the server's own processor
+// time (its objects giving their state, its input, output and replicator
+// steps) per second of game time, and the 99th percentile of its output
+// step per frame, beside the updates its clients received.
+void NodeSectionServerLoad(benchmark::State& state)
+{
+    Traffic traffic;
+    moving_crowd::ServerLoad load;
+    for (auto _ : state) {
+        stepped_clock::TestClock clock;
+        {
+            Vornet library;
+            bool started = library.Init();
+            moving_crowd::Link link;
+            link.lagMs = 100;
+            link.bytesPerPacket = static_cast<unsigned short>(state.range(2));
+            moving_crowd::Crowd crowd(int(state.range(0)), int(state.range(1)), link,
+                                      [&](uint32_t ms) { clock.advance(ms); });
+            started = started && crowd.start();
+            if (!started) {
+                state.SkipWithError("the clients did not receive every object");
+                return;
+            }
+            load = moving_crowd::ServerLoad{};
+            load.clock = platform::threadCpuMicroseconds;
+            crowd.measureServer(&load);
+            traffic = moveAndMeasure(crowd, crowd.now() + kMotionMs);
+        }
+    }
+    std::vector<uint32_t> frames = load.outputMicros;
+    std::sort(frames.begin(), frames.end());
+    const size_t p99 = frames.empty() ? 0 : std::min(frames.size() - 1, frames.size() * 99 / 100);
+    const double gameSeconds = double(frames.size()) * moving_crowd::kFrameMs / 1000.0;
+    state.counters["server_cpu_ms_per_game_s"] = gameSeconds > 0 ? double(load.cpuMicros) / 1000.0 / gameSeconds : 0;
+    state.counters["output_p99_ms"] = frames.empty() ? 0 : frames[p99] / 1000.0;
+    state.counters["updates_per_s"] = traffic.arrivals.updates / (kMeasuredMs / 1000.0);
+    state.counters["update_age_mean_ms"] =
+        traffic.arrivals.updates ? traffic.arrivals.totalAge / traffic.arrivals.updates : 0;
+}
+
+BENCHMARK(NodeSectionServerLoad)
+    ->Args({1000, 16, 0})
+    ->Args({1000, 16, 100})
+    ->Args({2000, 16, 0})
+    ->Args({2000, 16, 100})
+    ->Args({1000, 1, 0})
+    ->ArgNames({"objects", "clients", "bytes_per_packet"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

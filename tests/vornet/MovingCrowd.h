@@ -74,6 +74,15 @@ struct Arrivals {
     uint32_t lastAt = 0;
 };
 
+// The server's share of the frames measured: the processor time of its
+// work, and that of each frame's output step, in microseconds of the clock
+// given.
+struct ServerLoad {
+    uint64_t (*clock)() = nullptr;
+    uint64_t cpuMicros = 0;
+    std::vector<uint32_t> outputMicros;
+};
+
 // An object's movement replicator, on either side.
 struct Mover : VNet_MoveUpdateListener<float> {
     // motionStart: the clock time x counts from; arrivals: where a proxy
@@ -205,23 +214,38 @@ public:
     void frame(bool moving)
     {
         if (moving) m_stoppedAt = now();
+        const uint64_t serverStart = serverClock();
         churn(moving);
         for (int i = 0; i < m_objectCount; ++i) give(i, moving);
         sendEvents(moving);
+        uint64_t serverTime = serverClock() - serverStart;
         for (auto& client : m_clients) {
             client->VNet_processInput(eVNet_NoBlock);
             client->VNet_processOutput();
         }
+        const uint64_t inputStart = serverClock();
         m_server.VNet_processInput(eVNet_NoBlock);
+        const uint64_t outputStart = serverClock();
         m_server.VNet_processOutput();
+        const uint64_t outputEnd = serverClock();
         for (auto& client : m_clients) client->VNet_processReplicators(kFrameMs);
+        const uint64_t replicatorsStart = serverClock();
         m_server.VNet_processReplicators(kFrameMs);
+        serverTime += outputEnd - inputStart + serverClock() - replicatorsStart;
+        if (m_load) {
+            m_load->cpuMicros += serverTime;
+            m_load->outputMicros.push_back(uint32_t(outputEnd - outputStart));
+        }
         takeEvents();
         noteQueues();
         noteNumbers();
         noteTraffic();
         m_advance(kFrameMs);
     }
+
+    // From now on the server's own work of each frame (its objects giving
+    // their state and its steps) is measured into the load, on its clock.
+    void measureServer(ServerLoad* load) { m_load = load; }
 
     // Milliseconds since the motion started.
     uint32_t now() const { return Vornet::getTime() - m_motionStart; }
@@ -454,6 +478,8 @@ private:
         }
     }
 
+    uint64_t serverClock() const { return m_load ? m_load->clock() : 0; }
+
     const int m_objectCount;
     const Link m_link;
     std::function<void(uint32_t)> m_advance;
@@ -474,6 +500,7 @@ private:
     uint64_t m_packets = 0;
     size_t m_longestQueue = 0;
     size_t m_mostQueued = 0;
+    ServerLoad* m_load = nullptr;
 };
 
 }  // namespace moving_crowd
