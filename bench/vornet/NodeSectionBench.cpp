@@ -175,6 +175,8 @@ BENCHMARK(NodeSectionServerLoad)
     ->Args({2000, 16, 0})
     ->Args({2000, 16, 100})
     ->Args({1000, 1, 0})
+    ->Args({1000, 2, 100})
+    ->Args({2000, 4, 0})
     ->ArgNames({"objects", "clients", "bytes_per_packet"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -214,27 +214,18 @@ public:
     void frame(bool moving)
     {
         if (moving) m_stoppedAt = now();
-        const uint64_t serverStart = serverClock();
-        churn(moving);
-        for (int i = 0; i < m_objectCount; ++i) give(i, moving);
-        sendEvents(moving);
-        uint64_t serverTime = serverClock() - serverStart;
+        uint64_t serverTime = serverWork([&] { serverGives(moving); });
         for (auto& client : m_clients) {
             client->VNet_processInput(eVNet_NoBlock);
             client->VNet_processOutput();
         }
-        const uint64_t inputStart = serverClock();
-        m_server.VNet_processInput(eVNet_NoBlock);
-        const uint64_t outputStart = serverClock();
-        m_server.VNet_processOutput();
-        const uint64_t outputEnd = serverClock();
+        serverTime += serverWork([&] { serverInput(); });
+        const uint64_t outputTime = serverWork([&] { serverOutput(); });
         for (auto& client : m_clients) client->VNet_processReplicators(kFrameMs);
-        const uint64_t replicatorsStart = serverClock();
-        m_server.VNet_processReplicators(kFrameMs);
-        serverTime += outputEnd - inputStart + serverClock() - replicatorsStart;
+        serverTime += outputTime + serverWork([&] { serverReplicators(); });
         if (m_load) {
             m_load->cpuMicros += serverTime;
-            m_load->outputMicros.push_back(uint32_t(outputEnd - outputStart));
+            m_load->outputMicros.push_back(uint32_t(outputTime));
         }
         takeEvents();
         noteQueues();
@@ -478,7 +469,27 @@ private:
         }
     }
 
-    uint64_t serverClock() const { return m_load ? m_load->clock() : 0; }
+    // The server's parts of a frame, each a function of its own so that a
+    // profiler can tell them from the clients' (the same library calls).
+    [[gnu::noinline]] void serverGives(bool moving)
+    {
+        churn(moving);
+        for (int i = 0; i < m_objectCount; ++i) give(i, moving);
+        sendEvents(moving);
+    }
+    [[gnu::noinline]] void serverInput() { m_server.VNet_processInput(eVNet_NoBlock); }
+    [[gnu::noinline]] void serverOutput() { m_server.VNet_processOutput(); }
+    [[gnu::noinline]] void serverReplicators() { m_server.VNet_processReplicators(kFrameMs); }
+
+    // The time the work takes on the load's clock, 0 when nothing is
+    // measured.
+    template <typename Work>
+    uint64_t serverWork(Work work)
+    {
+        const uint64_t start = m_load ? m_load->clock() : 0;
+        work();
+        return m_load ? m_load->clock() - start : 0;
+    }
 
     const int m_objectCount;
     const Link m_link;

@@ -418,13 +418,21 @@ private:
     void dropForeignNodes(int8_t level);
 
     // vornet_connection_nodes.cpp: the node section
+    // Kept small: every packet's walk sorts all of them.
     struct Candidate {
         VNet_Node_Private* node;
         NodeConnState* state;
         uint32_t priority;
-        // Something of the node waits for room: it goes before the rest.
-        bool waits;
+        // Name the node in the registry without reading it: a callback of
+        // the walk may have freed it. The registration's low bits suffice:
+        // a walk does not last four billion registrations.
+        uint32_t localId;
+        uint32_t registration;
+        // The state's roomTooSmall when collected.
+        uint16_t roomTooSmall;
     };
+    // The walk's order.
+    static bool ranksBefore(const Candidate& a, const Candidate& b);
     void createControlNode();
     void destroyControlNode();
     // False when the packet carries no deletion and no entry.
@@ -449,6 +457,16 @@ private:
     // the entry: they do not count against the packet's budget.
     bool writeUpdate(const Candidate& candidate, VNet_BitStream* stream, unsigned width, const EntryRoom& room,
                      NodeRecords* records, unsigned* carriedBits);
+    // Puts the first candidates of the walk in order; how many.
+    int32_t orderLeaders(int32_t count);
+    // Puts the rest in order once the walk reaches them; the new count.
+    int32_t orderRest(int32_t from, int32_t count, unsigned left);
+    // Whether the candidate, not leading the packet, cannot go in what is
+    // left of the budget: an event of it found no room in as much before.
+    static bool roomTooSmallFor(const Candidate& candidate, unsigned position, unsigned budget);
+    // Notes, after the candidate's turn, whether an event of it found no
+    // room in what was left of the budget.
+    static void noteRoom(const Candidate& candidate, unsigned position, unsigned budget);
     bool writeAnnouncement(VNet_Node_Private* node, NodeConnState* state, VNet_BitStream* stream, unsigned width);
     // False when the section was refused whole (unreadableData).
     bool readNodes(VNet_BitStream* stream, uint32_t receiveTime);

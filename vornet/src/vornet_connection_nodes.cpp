@@ -223,13 +223,7 @@ bool VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
     const uint32_t largest = records ? collectNodes(Vornet::getTime(), &updates, &deletions) : 0;
     const unsigned width = significantBits(largest);
     stream->addInt(width, 4);
-    // A node that waits for room leads the next packet, where what waited
-    // goes first; among such nodes, the one that has waited longest rises.
-    if (updates) {
-        std::stable_sort(&m_candidates[0], &m_candidates[0] + updates, [](const Candidate& a, const Candidate& b) {
-            return a.waits != b.waits ? a.waits : a.priority > b.priority;
-        });
-    }
+    int32_t ordered = orderLeaders(updates);
     // The deletions leave the leading node's waiting event the room it has
     // in a packet of its own, so that every event accepted goes.
     const unsigned reserve = updates ? leadingEventBits(m_candidates[0]) : 0;
@@ -245,20 +239,26 @@ bool VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
     const unsigned entriesStart = stream->getBitCount();
     const bool deleting = records && records->deleted.count() > 0;
     for (int32_t i = 0; i < updates && bytePosition(stream) * 8 <= budget; ++i) {
+        const bool leads = stream->getBitCount() == entriesStart;
+        if (i == ordered) {
+            updates = orderRest(i, updates, leads ? 0 : budget - std::min(budget, stream->getBitCount()));
+            ordered = updates;
+            if (i == updates) break;
+        }
+        if (!leads && roomTooSmallFor(m_candidates[i], stream->getBitCount(), budget)) continue;
+        if (!stillLinked(m_candidates[i])) continue;
         VNet_BitStream::BitPos before;
         stream->saveWriteState(before);
         EntryRoom room;
         room.limitBits = limit;
         room.budgetBits = budget;
-        room.leads = stream->getBitCount() == entriesStart;
-        room.lone = !deleting && room.leads;
+        room.leads = leads;
+        room.lone = !deleting && leads;
         unsigned carried = 0;
-        if (!stillLinked(m_candidates[i])) continue;
-        if (writeUpdate(m_candidates[i], stream, width, room, records, &carried)) {
-            budget += carried;
-            continue;
-        }
-        stream->restoreWriteState(before);
+        const bool written = writeUpdate(m_candidates[i], stream, width, room, records, &carried);
+        if (!written) stream->restoreWriteState(before);
+        budget += carried;
+        if (stillLinked(m_candidates[i])) noteRoom(m_candidates[i], stream->getBitCount(), budget);
     }
     stream->addBool(false);
     if (records && records->empty()) {
@@ -268,6 +268,83 @@ bool VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
     if (records) m_control->holdNodeIds(*records, 1);
     record->nodes = records;
     return records != nullptr;
+}
+
+// The node that has waited longest leads; what of it waited goes first. Its
+// wait alone ranks it, whether something of it found no room in an earlier
+// packet or it was not reached: ranked first, a node that had no room would
+// lead every packet that holds one entry, and the nodes not reached behind
+// it would never have a turn. Among equals the first registered goes first:
+// the order they were collected in, kept without the buffer a stable sort
+// would allocate.
+bool VNet_Connection::ranksBefore(const Candidate& a, const Candidate& b)
+{
+    return a.priority != b.priority ? a.priority > b.priority : a.registration < b.registration;
+}
+
+namespace {
+
+// More entries than a packet mostly holds.
+constexpr int32_t kLeaders = 64;
+
+}  // namespace
+
+// Most packets are full after a few entries, and the many nodes behind them
+// are passed by: only the leaders are put in order at first.
+int32_t VNet_Connection::orderLeaders(int32_t count)
+{
+    if (count == 0) return 0;
+    Candidate* first = &m_candidates[0];
+    if (count <= kLeaders) {
+        std::sort(first, first + count, ranksBefore);
+        return count;
+    }
+    std::nth_element(first, first + kLeaders, first + count, ranksBefore);
+    std::sort(first, first + kLeaders, ranksBefore);
+    return kLeaders;
+}
+
+// With left bits of the budget left once entries went (0 while none did),
+// the candidates from `from` on that the walk would pass by there (an
+// event of theirs found no room in as much) are dropped: what is left only
+// shrinks, so it would pass them by wherever they ranked. The rest are put
+// in order; the new count.
+int32_t VNet_Connection::orderRest(int32_t from, int32_t count, unsigned left)
+{
+    Candidate* first = &m_candidates[0];
+    int32_t kept = count;
+    if (left > 0) {
+        kept = from;
+        for (int32_t i = from; i < count; ++i) {
+            if (!roomTooSmallFor(first[i], 0, left)) first[kept++] = first[i];
+        }
+    }
+    std::sort(first + from, first + kept, ranksBefore);
+    return kept;
+}
+
+// Once a packet is nearly full, most nodes behind it cannot go in what is
+// left; asking each for its data (a movement's plan, say) at every packet
+// would cost the walk as much for the nodes that wait as for those that
+// go. A node whose event found no room in as much as is left now is passed
+// by: it waits, and rises, as it would have. What is kept is a lower bound
+// of what the node needs, so no node is passed by that would have gone,
+// unless what it has to send became smaller meanwhile.
+bool VNet_Connection::roomTooSmallFor(const Candidate& candidate, unsigned position, unsigned budget)
+{
+    const unsigned left = budget > position ? budget - position : 0;
+    return candidate.roomTooSmall && left <= candidate.roomTooSmall;
+}
+
+void VNet_Connection::noteRoom(const Candidate& candidate, unsigned position, unsigned budget)
+{
+    NodeConnState* state = candidate.state;
+    if (!(state->flags & StateEventWaits)) {
+        state->roomTooSmall = 0;
+        return;
+    }
+    const unsigned left = budget > position ? budget - position : 1;
+    state->roomTooSmall = uint16_t(std::min(std::max(left, 1u), 0xFFFFu));
 }
 
 unsigned VNet_Connection::leadingEventBits(const Candidate& candidate) const
@@ -319,14 +396,20 @@ uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* 
         if (!candidate && !deleting) return;
         largest = std::max(largest, wireId(node));
         keep(candidate ? m_candidates : m_deletions, candidate ? updates : deletions,
-             Candidate{node, state, rank, state->waitsForRoom()});
+             Candidate{node, state, rank, node->localId, uint32_t(node->registration), state->roomTooSmall});
     });
     return largest;
 }
 
 bool VNet_Connection::stillLinked(const Candidate& candidate) const
 {
-    if (m_control->removals != m_removalsCollected && !m_control->holdsNode(candidate.node)) return false;
+    if (m_control->removals != m_removalsCollected) {
+        // Registrations are never numbered twice: a node registered since
+        // under the same id, at the same address even, is not the one
+        // collected.
+        const VNet_Node_Private* node = m_control->nodeByLocalId(candidate.localId);
+        if (node != candidate.node || uint32_t(node->registration) != candidate.registration) return false;
+    }
     return candidate.node->linkedState(m_id) == candidate.state;
 }
 
@@ -507,10 +590,12 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
     stream->addBool(true);
     // An entry rolled back is no update: the node's priority keeps growing
     // until it is the first entry of a packet, where all that can fit does.
-    // So does it while something of it waits for room, however much else
-    // of it goes.
+    // So does it while values of it wait for room, however much else of it
+    // goes. Its events that wait rank it by their own wait: counted from
+    // an update that took none of them, a node whose events keep coming
+    // would rank as if nothing of it had gone for as long as they come.
     if (!announced && !packed && !events && !roleDue) return false;
-    if (!state->waitsForRoom()) state->lastUpdateTime = Vornet::getTime();
+    if (!state->valuesWaitForRoom()) state->lastUpdateTime = Vornet::getTime();
     if (roleDue && records->roles.append(node->localId)) state->flags &= ~StateRoleDue;
     if (interceptor)
         interceptor->outUpdated(node->handle, m_id, state->remoteRole, replicatorBits, eventBits,

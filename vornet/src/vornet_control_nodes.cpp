@@ -124,14 +124,6 @@ bool VNet_Control_Private::removeNode(VNet_Node_Private* node)
     return true;
 }
 
-bool VNet_Control_Private::holdsNode(const VNet_Node_Private* node) const
-{
-    for (auto* n = nodeList.first(); n; n = n->next) {
-        if (n->payload == node) return true;
-    }
-    return false;
-}
-
 void VNet_Control_Private::releaseIfOrphan(VNet_Node_Private* node)
 {
     if (!node->handle && (!node->connectionStates || node->connectionStates->count() == 0)) removeNode(node);

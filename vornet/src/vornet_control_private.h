@@ -159,8 +159,6 @@ public:
     // Gives a proxy the network id its authority announced.
     void enterNetworkId(VNet_Node_Private* node, uint32_t networkId);
     VNet_Node_Private* nodeByLocalId(uint32_t localId) const;
-    // Whether the node is registered here; a search of the node list.
-    bool holdsNode(const VNet_Node_Private* node) const;
     VNet_Node_Private* nodeByNetworkId(uint32_t networkId) const;
     // The first registered node of that class and tag, and the registered
     // node of a unique class; neither is one on its way out.

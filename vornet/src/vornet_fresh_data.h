@@ -13,6 +13,9 @@ namespace Vornet_Private {
 // connection; what the replicator gives meanwhile goes into it.
 class FreshData {
 public:
+    // The bits build would write now, known without writing them; 0 when
+    // that is not known (the data is then made to be measured).
+    virtual unsigned bitsToBuild(uint32_t connectionId) const = 0;
     // Writes the data as it stands now into the empty stream; false when
     // there is nothing to send any more (the item is then dropped).
     virtual bool build(uint32_t connectionId, VNet_BitStream& stream) = 0;

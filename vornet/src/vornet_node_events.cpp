@@ -40,8 +40,7 @@ void VNet_Node_Private::freeEvent(NodeEvent* event)
 
 void VNet_Node_Private::freeQueuedEvents(NodeConnState* state)
 {
-    for (auto* n = state->outgoing.first(); n; n = n->next) delete n->payload;
-    state->outgoing.clear();
+    state->clearOutgoing();
     for (auto* n = state->pending.first(); n; n = n->next) freeEvent(n->payload);
     state->pending.clear();
 }
@@ -348,8 +347,9 @@ bool VNet_Node_Private::queueFreshData(const VNet_Replicator* replicator, uint32
 {
     NodeConnState* state = linkedState(connectionId);
     if (!state || !state->isLive() || !state->peerKnows()) return false;
-    for (auto* n = state->outgoing.first(); n; n = n->next) {
+    for (auto* n = state->outgoing.first(); n && state->freshQueued; n = n->next) {
         const uint32_t id = n->payload->eventId;
+        if (!n->payload->fresh) continue;
         if (outgoingEvents->getState(id) == IdHandler<NodeEvent*>::Used && outgoingEvents->get(id)->fresh == source)
             return true;
     }
@@ -366,7 +366,11 @@ bool VNet_Node_Private::queueFreshData(const VNet_Replicator* replicator, uint32
     event->replicator = index;
     event->fresh = source;
     event->freshOwner = replicator;
-    if (queueEvent(state, id, eVNet_UnreliableNotify)) return true;
+    if (queueEvent(state, id, eVNet_UnreliableNotify)) {
+        state->outgoing.last()->payload->fresh = true;
+        ++state->freshQueued;
+        return true;
+    }
     freeEvent(event);
     outgoingEvents->remove(id);
     return false;
@@ -384,11 +388,12 @@ uint32_t VNet_Node_Private::eventWait(const NodeConnState* state, uint32_t now, 
 {
     // Resent events lead the queue; those a replicator makes as they are
     // written are its values and wait as values do.
+    if (!state->eventQueued()) return 0;
     for (auto* n = state->outgoing.first(); n; n = n->next) {
         const NodeEventRef* ref = n->payload;
+        if (ref->fresh) continue;
         if (!outgoingEvents || outgoingEvents->getState(ref->eventId) != IdHandler<NodeEvent*>::Used) continue;
         const NodeEvent* event = outgoingEvents->get(ref->eventId);
-        if (event->fresh) continue;
         const unsigned item = eventItemBits(event->kind, ref->mode, indexWidth(replicators_size),
                                             event->stream ? event->stream->getBitCount() : 0);
         const uint32_t speed = std::clamp(budgetBits / std::max(item, 1u), 1u, kEventUrgency);
@@ -468,8 +473,7 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
     for (; n && stream->getBitCount() + kClosingBits <= room.limitBits;) {
         NodeEventRef* ref = n->payload;
         if (!outgoingEvents || outgoingEvents->getState(ref->eventId) != IdHandler<NodeEvent*>::Used) {
-            delete ref;
-            n = state->outgoing.remove(n);
+            n = state->unqueue(n);
             continue;
         }
         const bool isOrdered = ordered(ref->mode);
@@ -481,21 +485,30 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
         }
         const uint8_t order = !isOrdered ? 255 : ref->resend ? ref->order : state->nextOrderOut;
         NodeEvent* event = outgoingEvents->get(ref->eventId);
-        if (event->fresh && !buildFresh(event, state->connectionId)) {
-            releaseEventRef(ref->eventId);
-            delete ref;
-            n = state->outgoing.remove(n);
-            continue;
-        }
         // Past the room the item waits for the next packet. It is measured
         // rather than written and taken back: an in-process packet's stream
-        // cannot hold a second item as large as the packet.
-        const unsigned item = eventItemBits(event->kind, ref->mode, indexWidth(replicators_size),
-                                            event->stream ? event->stream->getBitCount() : 0);
+        // cannot hold a second item as large as the packet. Fresh data is
+        // measured before it is made, so that what finds no room costs no
+        // making, however many packets it waits for.
         const unsigned start = stream->getBitCount();
-        const unsigned end = start + item + kClosingBits;
         const bool mayCross = room.lone || room.leads;
-        if (end > room.limitBits || (end > room.budgetBits && !mayCross)) break;
+        const auto fits = [&](unsigned payloadBits) {
+            const unsigned item = eventItemBits(event->kind, ref->mode, indexWidth(replicators_size), payloadBits);
+            const unsigned end = start + item + kClosingBits;
+            return end <= room.limitBits && (end <= room.budgetBits || mayCross);
+        };
+        if (event->fresh) {
+            const unsigned expected = event->fresh->bitsToBuild(state->connectionId);
+            if (expected && !fits(expected)) break;
+            if (!buildFresh(event, state->connectionId)) {
+                releaseEventRef(ref->eventId);
+                n = state->unqueue(n);
+                continue;
+            }
+        }
+        const unsigned payload = event->stream ? event->stream->getBitCount() : 0;
+        if (!fits(payload)) break;
+        [[maybe_unused]] const unsigned item = eventItemBits(event->kind, ref->mode, indexWidth(replicators_size), payload);
         auto* record = ref->mode != eVNet_Unreliable ? new NodeRecords::Event : nullptr;
         if (ref->mode != eVNet_Unreliable && !(record && records->events.append(record))) {
             // Out of memory: the item waits too, and the packet keeps no
@@ -525,8 +538,7 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
         room.lone = false;
         room.leads = false;
         if (ref->mode == eVNet_Unreliable) releaseEventRef(ref->eventId);
-        delete ref;
-        n = state->outgoing.remove(n);
+        n = state->unqueue(n);
     }
     if (n) state->flags |= StateEventWaits;
     return any;
@@ -735,8 +747,7 @@ void VNet_Node_Private::restartEvents(NodeConnState* state)
             continue;
         }
         releaseEventRef(n->payload->eventId);
-        delete n->payload;
-        n = state->outgoing.remove(n);
+        n = state->unqueue(n);
     }
 }
 

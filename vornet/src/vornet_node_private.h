@@ -95,6 +95,9 @@ struct NodeEventRef : HookAllocated {
     uint32_t eventId = 0;
     uint8_t order = 255;
     bool resend = false;
+    // Data a replicator makes as it is written (NodeEvent::fresh): it
+    // waits as the node's values do, not as an event.
+    bool fresh = false;
     int32_t mode = 0;
 };
 
@@ -115,12 +118,20 @@ struct NodeConnState : HookAllocated {
     // Replicator sets of the sent packets not yet settled, oldest first.
     LIST<BitArray*> inFlight;
     LIST<NodeEventRef*> outgoing;
+    // The entries of outgoing that are fresh: while they are all it holds,
+    // no event waits, and the node's priority is had without a walk over
+    // the queue.
+    uint16_t freshQueued = 0;
     // Received ordered events waiting for their turn.
     LIST<NodeEvent*> pending;
     // Replicators that stayed due because their data did not fit what was
     // left of a packet (made when the first one does), and how many.
     BitArray* roomWait = nullptr;
     uint16_t roomWaiting = 0;
+    // What was left of a packet's budget, in bits, when an event of the
+    // node last found no room in it (0 once one went): the walk passes the
+    // node by where no more is left, without asking it for anything.
+    uint16_t roomTooSmall = 0;
     uint8_t nextOrderOut = 0;
     uint8_t nextOrderIn = 0;
     uint16_t ordersInFlight = 0;
@@ -132,6 +143,23 @@ struct NodeConnState : HookAllocated {
     // The files moving over this connection (created on first use).
     FileTransfers* files = nullptr;
 
+    // Takes the entry out of the outgoing queue and frees it; the entry
+    // after it.
+    LIST<NodeEventRef*>::Node* unqueue(LIST<NodeEventRef*>::Node* entry)
+    {
+        if (entry->payload->fresh) --freshQueued;
+        delete entry->payload;
+        return outgoing.remove(entry);
+    }
+    void clearOutgoing()
+    {
+        for (auto* n = outgoing.first(); n; n = n->next) delete n->payload;
+        outgoing.clear();
+        freshQueued = 0;
+    }
+    // Whether an event other than fresh data is queued.
+    bool eventQueued() const { return outgoing.count() > freshQueued; }
+
     bool isLive() const { return !(flags & (StateWithdrawn | StateDeleteWritten | StateRemoveAfterDelete)); }
     // Whether the application's events may be queued: also while a node
     // announced again waits for its deletion to settle; they go once it
@@ -142,6 +170,10 @@ struct NodeConnState : HookAllocated {
     // last update time stands, so that it rises until it leads a packet,
     // where what waited goes first.
     bool waitsForRoom() const { return roomWaiting || (flags & StateEventWaits); }
+    // Values or fresh data (see NodeEventRef::fresh) that wait: their wait
+    // is the node's since its last update. An event that waits has a wait
+    // of its own, since it was given (eventWait).
+    bool valuesWaitForRoom() const { return roomWaiting || freshQueued; }
     bool waitedForRoom(uint16_t index) const { return roomWaiting && roomWait->get(index); }
     void keepForRoom(uint16_t index)
     {

@@ -539,12 +539,24 @@ public:
         return false;
     }
 
+    static unsigned sizeKey(unsigned parts) { return (parts & (updateVelocity | updateAcceleration)) >> 1; }
+
+    // An update's size follows from the parts it carries alone (the
+    // values' widths are the set-up's), so the size of the last one made
+    // with those parts is that of the next.
+    unsigned bitsToBuild(uint32_t connectionId) const override
+    {
+        const Record* record = records.find(connectionId);
+        return record && record->due ? builtBits[sizeKey(record->due)] : 0;
+    }
+
     bool build(uint32_t connectionId, VNet_BitStream& stream) override
     {
         Record* record = records.find(connectionId);
         if (!record || !record->due) return false;
         writeStateUpdate(stream, record->due, record->force, wireBits);
         record->built = record->due;
+        builtBits[sizeKey(record->due)] = stream.getBitCount();
         return true;
     }
 
@@ -902,6 +914,9 @@ public:
     ConnectionTable<Record> records;
     // The set-up's bits, for the updates made as they are written.
     unsigned char wireBits = 0;
+    // The bits of the last update made, by the parts it carried (sizeKey);
+    // 0 until one is made.
+    unsigned builtBits[4] = {};
 
 private:
     void take(const T* position, const float* velocity, const float* acceleration)
