@@ -491,6 +491,9 @@ private:
     // never arrived: there is no deletion to confirm, so they let go of
     // this connection now.
     void releaseNeverKnown(const LIST<uint32_t>& localIds);
+    // The nodes whose update a lost packet carried wait as they did before
+    // it, where no later one was written.
+    void restoreWaits(const NodeRecords& records);
     void recycleNodeRecords(NodeRecords* records);
     bool sendNodeData();
     bool sparesNumbers() const;

@@ -42,6 +42,7 @@ void NodeRecords::clear()
     announced.clear();
     deleted.clear();
     roles.clear();
+    updates.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -595,7 +596,12 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
     // an update that took none of them, a node whose events keep coming
     // would rank as if nothing of it had gone for as long as they come.
     if (!announced && !packed && !events && !roleDue) return false;
-    if (!state->valuesWaitForRoom()) state->lastUpdateTime = Vornet::getTime();
+    if (!state->valuesWaitForRoom()) {
+        const uint32_t now = Vornet::getTime();
+        // Without the record a lost update leaves the node at the back.
+        (void)records->updates.append(NodeRecords::Update{node->localId, now, state->lastUpdateTime});
+        state->lastUpdateTime = now;
+    }
     if (roleDue && records->roles.append(node->localId)) state->flags &= ~StateRoleDue;
     if (interceptor)
         interceptor->outUpdated(node->handle, m_id, state->remoteRole, replicatorBits, eventBits,
@@ -928,11 +934,27 @@ void VNet_Connection::settleNodeData(HistoryRecord* record, bool delivered)
         if (!(state->flags & StateWithdrawn)) node->reannounce(state);
     }
     if (!delivered) {
+        restoreWaits(*records);
         releaseNeverKnown(records->announced);
         releaseNeverKnown(records->deleted);
     }
     m_control->holdNodeIds(*records, -1);
     recycleNodeRecords(records);
+}
+
+// A lost update did not end its node's wait: the node ranks by the wait it
+// had before, unless a later update was written since. Counted from the
+// lost one, a node that lost an update would wait a whole round of the
+// others before it went again, and its proxy would show what it showed two
+// rounds before.
+void VNet_Connection::restoreWaits(const NodeRecords& records)
+{
+    for (auto* n = records.updates.first(); n; n = n->next) {
+        const NodeRecords::Update& update = n->payload;
+        VNet_Node_Private* node = m_control->nodeByLocalId(update.localId);
+        NodeConnState* state = node ? node->linkedState(m_id) : nullptr;
+        if (state && state->lastUpdateTime == update.writtenAt) state->lastUpdateTime = update.waitedSince;
+    }
 }
 
 void VNet_Connection::releaseNeverKnown(const LIST<uint32_t>& localIds)

@@ -264,6 +264,12 @@ struct NodeRecords : HookAllocated {
         // The event stream of the connection state it went out on.
         uint32_t epoch;
     };
+    // A node's update time that the packet set, and the one it replaced.
+    struct Update {
+        uint32_t localId;
+        uint32_t writtenAt;
+        uint32_t waitedSince;
+    };
     ~NodeRecords() { clear(); }
     // Frees what the lists name and empties them.
     void clear();
@@ -278,6 +284,8 @@ struct NodeRecords : HookAllocated {
     LIST<uint32_t> deleted;
     // Nodes whose update told the peer its changed role.
     LIST<uint32_t> roles;
+    // Each of them names a node of the lists above.
+    LIST<Update> updates;
 };
 
 // Where one node's entry in a node-data packet has to end.
