@@ -8,8 +8,9 @@
 // of items waiting for each object and client. On a thin link the clients
 // ask for small packets, each object may carry a number set every frame
 // beside its motion, and a further object that stays still may send an
-// event at a steady pace; the crowd then keeps how far the numbers trail
-// and how long each event took. Shared by the tests and the node
+// event at a steady pace, a second one larger events. The crowd then
+// keeps how far the numbers trail, and how long each event took and
+// whether it came once and in turn. Shared by the tests and the node
 // benchmark.
 #pragma once
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "AcceptingEndpoint.h"
+#include "OrderedEventLog.h"
 #include "vornet/src/vornet_node_private.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_control.h"
@@ -39,6 +41,9 @@ constexpr float kSwingMs = 500.0f;
 constexpr unsigned char kBits = 16;
 // The proxy's error the authority lets pass without an update.
 constexpr float kThreshold = 25.0f;
+// The payload of the second still object's events: about a thin link's
+// whole packet, so that one goes in a packet of its own.
+constexpr size_t kLargeEventBytes = 54;
 
 // What the server's link to its clients is like.
 struct Link {
@@ -51,17 +56,12 @@ struct Link {
     // A further object, standing still, sends each client a reliable
     // ordered event this often; 0 for none.
     uint32_t eventEveryMs = 0;
+    // Another still object sends each client a reliable ordered event of
+    // kLargeEventBytes this often; 0 for none.
+    uint32_t largeEventEveryMs = 0;
     // This often a tenth of the objects is deleted and as many new ones
     // made, while they move; 0 for never.
     uint32_t churnEveryMs = 0;
-};
-
-// One event of the still object: when it was sent and, once a client took
-// it, how long that took (milliseconds).
-struct EventWait {
-    uint32_t sentAt = 0;
-    bool arrived = false;
-    uint32_t waitMs = 0;
 };
 
 // What the proxies of one client saw; the age is in milliseconds.
@@ -135,7 +135,6 @@ public:
     const bool numbers;
     const unsigned classId = VNet_registerClass("CrowdMover", 0);
     Arrivals arrivals;
-    std::vector<EventWait> events;
 
 protected:
     std::unique_ptr<Mover> makeProxy() override { return std::make_unique<Mover>(motionStart, &arrivals, numbers); }
@@ -158,9 +157,11 @@ public:
     ~Crowd()
     {
         for (auto& client : m_clients) client->proxies.clear();
-        m_still.reset();
+        for (EventSender& sender : m_senders) sender.still.reset();
         m_objects.clear();
     }
+
+    enum class EventSize { Small, Large };
 
     // Connects every client and waits until each has a proxy of every
     // object; whether they all did.
@@ -176,12 +177,8 @@ public:
             m_objects.back()->node.registerNodeDynamic(m_server.classId, &m_server);
             give(i, true);
         }
-        if (m_link.eventEveryMs) {
-            m_still = std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers);
-            m_still->node.registerNodeDynamic(m_server.classId, &m_server);
-            float zero[2] = {0, 0};
-            m_still->movement->updateState(zero, zero, zero, false);
-        }
+        addSender(EventSize::Small, m_link.eventEveryMs, 4);
+        addSender(EventSize::Large, m_link.largeEventEveryMs, kLargeEventBytes);
         VNet_Address address;
         address.setType(eVNet_AddressLocal);
         address.setPort(1);
@@ -202,7 +199,7 @@ public:
         if (!allProxiesMade()) return false;
         m_server.VNet_simulateLag(0, m_link.lagMs);
         for (auto& client : m_clients) client->VNet_simulateLag(0, m_link.lagMs);
-        m_nextEventAt = now();
+        for (EventSender& sender : m_senders) sender.nextAt = now();
         m_nextChurnAt = now() + m_link.churnEveryMs;
         m_started = true;
         restartArrivals();
@@ -278,33 +275,29 @@ public:
     // server since the last restart, at most (milliseconds).
     uint32_t numbersBehind() const { return m_numbersBehind; }
 
-    // The events of the still object, for every client, in the order sent.
-    std::vector<const std::vector<EventWait>*> events() const
-    {
-        std::vector<const std::vector<EventWait>*> all;
-        for (const auto& client : m_clients) all.push_back(&client->events);
-        return all;
-    }
-    // The longest wait of the events sent in [from, to) milliseconds since
-    // the motion started; an event not yet taken counts as waiting until
-    // now.
-    uint32_t longestEventWait(uint32_t from, uint32_t to) const
+    // From now on the still objects send no more events; the others go on
+    // moving.
+    void stopEvents() { m_eventsStopped = true; }
+    // What each client took of the events of one size, in the clients'
+    // order; none when no still object sends them.
+    const std::vector<OrderedEventLog>& eventLogs(EventSize size) const { return sender(size).logs; }
+    // The longest wait of the events of one size sent in [from, to)
+    // milliseconds since the motion started; an event not yet taken counts
+    // as waiting until now.
+    uint32_t longestEventWait(uint32_t from, uint32_t to, EventSize size = EventSize::Small) const
     {
         uint32_t longest = 0;
-        for (const auto& client : m_clients) {
-            for (const EventWait& event : client->events) {
-                if (event.sentAt < from || event.sentAt >= to) continue;
-                longest = std::max(longest, event.arrived ? event.waitMs : now() - event.sentAt);
-            }
-        }
+        for (const OrderedEventLog& log : eventLogs(size))
+            longest = std::max(longest, log.longestWait(from, to, now()));
         return longest;
     }
-    // Events sent and not yet taken, for all clients together.
+    // Events of either size sent and not yet taken, for all clients
+    // together.
     size_t eventsMissing() const
     {
         size_t missing = 0;
-        for (const auto& client : m_clients) {
-            for (const EventWait& event : client->events) missing += !event.arrived;
+        for (const EventSender& sender : m_senders) {
+            for (const OrderedEventLog& log : sender.logs) missing += log.missing();
         }
         return missing;
     }
@@ -353,9 +346,37 @@ public:
     uint64_t packetsSent() const { return m_packets; }
 
 private:
+    // A still object that sends every client a reliable ordered event at a
+    // steady pace, each carrying the time it was sent, and what each client
+    // took of them.
+    struct EventSender {
+        uint32_t everyMs = 0;
+        size_t payloadBytes = 0;
+        std::unique_ptr<Mover> still;
+        uint32_t nextAt = 0;
+        // By client, in the clients' order.
+        std::vector<OrderedEventLog> logs;
+    };
+
+    const EventSender& sender(EventSize size) const { return m_senders[size_t(size)]; }
+
+    void addSender(EventSize size, uint32_t everyMs, size_t payloadBytes)
+    {
+        if (!everyMs) return;
+        EventSender& sender = m_senders[size_t(size)];
+        sender.everyMs = everyMs;
+        sender.payloadBytes = payloadBytes;
+        sender.logs.resize(m_clients.size());
+        sender.still = std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers);
+        sender.still->node.registerNodeDynamic(m_server.classId, &m_server);
+        float zero[2] = {0, 0};
+        sender.still->movement->updateState(zero, zero, zero, false);
+    }
+
     bool allProxiesMade() const
     {
-        const size_t expected = size_t(m_objectCount) + (m_still ? 1 : 0);
+        size_t expected = size_t(m_objectCount);
+        for (const EventSender& sender : m_senders) expected += sender.still ? 1 : 0;
         for (const auto& client : m_clients) {
             if (client->proxies.size() != expected) return false;
         }
@@ -386,37 +407,43 @@ private:
         }
     }
 
-    // Each event carries the time it was sent, in milliseconds since the
-    // motion started.
     void sendEvents(bool moving)
     {
-        if (!m_still || !m_started || !moving || now() < m_nextEventAt) return;
-        m_nextEventAt += m_link.eventEveryMs;
-        auto* stream = new VNet_BitStream(4);
+        if (!m_started || !moving || m_eventsStopped) return;
+        for (EventSender& sender : m_senders) {
+            if (sender.still && now() >= sender.nextAt) send(sender);
+        }
+    }
+
+    // The event carries the time it was sent, in milliseconds since the
+    // motion started, and filler up to the sender's size.
+    void send(EventSender& sender)
+    {
+        sender.nextAt += sender.everyMs;
+        auto* stream = new VNet_BitStream(static_cast<unsigned short>(sender.payloadBytes));
         stream->addInt(now(), 32);
-        m_still->node.sendEvent(eVNet_ReliableOrdered, 0x01, stream);
-        for (auto& client : m_clients) client->events.push_back(EventWait{now()});
+        for (size_t byte = 4; byte < sender.payloadBytes; ++byte) stream->addInt(unsigned(byte), 8);
+        sender.still->node.sendEvent(eVNet_ReliableOrdered, 0x01, stream);
+        for (OrderedEventLog& log : sender.logs) log.sent(now());
     }
 
     void takeEvents()
     {
-        if (!m_still) return;
-        for (auto& client : m_clients) {
-            auto it = client->proxies.find(m_still->node.getNetworkID());
-            if (it == client->proxies.end()) continue;
-            VNet_Node& node = it->second->node;
-            while (node.checkEventWaiting()) {
-                eVNet_Event kind = eVNet_EventNone;
-                VNet_BitStream* stream = node.getNextEvent(&kind, nullptr, nullptr, nullptr);
-                if (kind != eVNet_EventUser || !stream) continue;
-                const uint32_t sentAt = stream->getInt(32);
-                for (EventWait& event : client->events) {
-                    if (event.sentAt != sentAt || event.arrived) continue;
-                    event.arrived = true;
-                    event.waitMs = now() - sentAt;
-                    break;
-                }
+        for (EventSender& sender : m_senders) {
+            if (!sender.still) continue;
+            for (size_t c = 0; c < m_clients.size(); ++c) {
+                auto it = m_clients[c]->proxies.find(sender.still->node.getNetworkID());
+                if (it != m_clients[c]->proxies.end()) take(it->second->node, sender.logs[c]);
             }
+        }
+    }
+
+    void take(VNet_Node& proxy, OrderedEventLog& log)
+    {
+        while (proxy.checkEventWaiting()) {
+            eVNet_Event kind = eVNet_EventNone;
+            VNet_BitStream* stream = proxy.getNextEvent(&kind, nullptr, nullptr, nullptr);
+            if (kind == eVNet_EventUser && stream) log.arrived(stream->getInt(32), now());
         }
     }
 
@@ -488,9 +515,9 @@ private:
     Endpoint m_server;
     std::vector<std::unique_ptr<Endpoint>> m_clients;
     std::vector<std::unique_ptr<Mover>> m_objects;
-    std::unique_ptr<Mover> m_still;
+    EventSender m_senders[2];
     bool m_started = false;
-    uint32_t m_nextEventAt = 0;
+    bool m_eventsStopped = false;
     uint32_t m_nextChurnAt = 0;
     int m_churned = 0;
     uint32_t m_restartedAt = 0;
