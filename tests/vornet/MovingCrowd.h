@@ -8,10 +8,10 @@
 // of items waiting for each object and client. On a thin link the clients
 // ask for small packets, each object may carry a number set every frame
 // beside its motion, and a further object that stays still may send an
-// event at a steady pace, a second one larger events. The crowd then
-// keeps how far the numbers trail, and how long each event took and
-// whether it came once and in turn. Shared by the tests and the node
-// benchmark.
+// event at a steady pace, a second one larger events; the link may lose
+// datagrams. The crowd then keeps how far the numbers trail, and how long
+// each event took and whether it came once and in turn. Shared by the
+// tests and the node benchmark.
 #pragma once
 
 #include <algorithm>
@@ -59,6 +59,10 @@ struct Link {
     // Another still object sends each client a reliable ordered event of
     // kLargeEventBytes this often; 0 for none.
     uint32_t largeEventEveryMs = 0;
+    // The chance that a datagram is lost, each way.
+    float loss = 0;
+    // Of the objects' movement, 2 or 3.
+    unsigned dimensions = 2;
     // This often a tenth of the objects is deleted and as many new ones
     // made, while they move; 0 for never.
     uint32_t churnEveryMs = 0;
@@ -83,23 +87,48 @@ struct ServerLoad {
     std::vector<uint32_t> outputMicros;
 };
 
-// An object's movement replicator, on either side.
+// An object's movement replicator, on either side. It moves in the plane;
+// an object of three dimensions keeps its third at 0, which still takes
+// its bits in every update, as in a game whose objects move on the ground.
 struct Mover : VNet_MoveUpdateListener<float> {
     // motionStart: the clock time x counts from; arrivals: where a proxy
     // counts what it receives.
-    Mover(const uint32_t* motionStart, Arrivals* arrivals, bool numbers = false)
+    Mover(const uint32_t* motionStart, Arrivals* arrivals, bool numbers = false, unsigned dimensions = 2)
         : motionStart(motionStart), arrivals(arrivals)
     {
         node.beginReplicationSetup(numbers ? 2 : 1);
-        movement = new VNet_Replicate_Movement<float, 2>(kBits, 0x01, VNET_RULE_AUTHORITY_TO_PROXY, 0, -1, -1);
-        movement->setUpdateListener(this);
-        static_cast<VNet_RSetupMovement<float>*>(movement->getSetup())->setConstantErrorThreshold(kThreshold);
-        node.addReplicator(movement, true);
+        if (dimensions == 3)
+            movement3d = addMovement<3>();
+        else
+            movement = addMovement<2>();
         if (numbers)
             node.addReplicator(new VNet_Replicate_Numeric<int*, 1>(&number, 32, 0x01, VNET_RULE_AUTHORITY_TO_PROXY,
                                                                   0, -1, -1),
                                true);
         node.endReplicationSetup();
+    }
+
+    // The object's state in the plane, without acceleration.
+    void setState(const float* position, const float* velocity)
+    {
+        float at[3] = {position[0], position[1], 0};
+        float speed[3] = {velocity[0], velocity[1], 0};
+        float acceleration[3] = {0, 0, 0};
+        if (movement)
+            movement->updateState(at, speed, acceleration, false);
+        else
+            movement3d->updateState(at, speed, acceleration, false);
+    }
+    // Where a proxy shows its object in the plane.
+    void shownAt(float* at) const
+    {
+        float shown[3] = {0, 0, 0};
+        if (movement)
+            movement->getExtrapolatedPosition(0, shown);
+        else
+            movement3d->getExtrapolatedPosition(0, shown);
+        at[0] = shown[0];
+        at[1] = shown[1];
     }
 
     void onInputReceived(VNet_BitStream*, bool, unsigned int, unsigned int) override {}
@@ -124,20 +153,40 @@ struct Mover : VNet_MoveUpdateListener<float> {
     const uint32_t madeAt = Vornet::getTime();
     int number = 0;
     VNet_Node node;
+    // One of the two, owned by the node.
     VNet_Replicate_Movement<float, 2>* movement = nullptr;
+    VNet_Replicate_Movement<float, 3>* movement3d = nullptr;
+
+private:
+    template <unsigned N>
+    VNet_Replicate_Movement<float, N>* addMovement()
+    {
+        auto* made = new VNet_Replicate_Movement<float, N>(kBits, 0x01, VNET_RULE_AUTHORITY_TO_PROXY, 0, -1, -1);
+        made->setUpdateListener(this);
+        static_cast<VNet_RSetupMovement<float>*>(made->getSetup())->setConstantErrorThreshold(kThreshold);
+        node.addReplicator(made, true);
+        return made;
+    }
 };
 
 class Endpoint : public AcceptingEndpoint<Mover> {
 public:
-    Endpoint(const uint32_t* motionStart, bool numbers) : motionStart(motionStart), numbers(numbers) {}
+    Endpoint(const uint32_t* motionStart, bool numbers, unsigned dimensions = 2)
+        : motionStart(motionStart), numbers(numbers), dimensions(dimensions)
+    {
+    }
 
     const uint32_t* motionStart;
     const bool numbers;
+    const unsigned dimensions;
     const unsigned classId = VNet_registerClass("CrowdMover", 0);
     Arrivals arrivals;
 
 protected:
-    std::unique_ptr<Mover> makeProxy() override { return std::make_unique<Mover>(motionStart, &arrivals, numbers); }
+    std::unique_ptr<Mover> makeProxy() override
+    {
+        return std::make_unique<Mover>(motionStart, &arrivals, numbers, dimensions);
+    }
 };
 
 // The crowd; the library must be initialised before it is made, and its
@@ -149,10 +198,13 @@ public:
     {
     }
     Crowd(int objects, int clients, const Link& link, std::function<void(uint32_t)> advance)
-        : m_objectCount(objects), m_link(link), m_advance(std::move(advance)), m_server(&m_motionStart, link.numbers)
+        : m_objectCount(objects),
+          m_link(link),
+          m_advance(std::move(advance)),
+          m_server(&m_motionStart, link.numbers, link.dimensions)
     {
         for (int i = 0; i < clients; ++i)
-            m_clients.push_back(std::make_unique<Endpoint>(&m_motionStart, link.numbers));
+            m_clients.push_back(std::make_unique<Endpoint>(&m_motionStart, link.numbers, link.dimensions));
     }
     ~Crowd()
     {
@@ -173,7 +225,7 @@ public:
         }
         m_motionStart = Vornet::getTime();
         for (int i = 0; i < m_objectCount; ++i) {
-            m_objects.push_back(std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers));
+            m_objects.push_back(makeMover());
             m_objects.back()->node.registerNodeDynamic(m_server.classId, &m_server);
             give(i, true);
         }
@@ -199,6 +251,10 @@ public:
         if (!allProxiesMade()) return false;
         m_server.VNet_simulateLag(0, m_link.lagMs);
         for (auto& client : m_clients) client->VNet_simulateLag(0, m_link.lagMs);
+        if (m_link.loss > 0) {
+            m_server.VNet_simulateLoss(0, m_link.loss);
+            for (auto& client : m_clients) client->VNet_simulateLoss(0, m_link.loss);
+        }
         for (EventSender& sender : m_senders) sender.nextAt = now();
         m_nextChurnAt = now() + m_link.churnEveryMs;
         m_started = true;
@@ -328,7 +384,7 @@ public:
                     continue;
                 }
                 float shown[2];
-                it->second->movement->getExtrapolatedPosition(0, shown);
+                it->second->shownAt(shown);
                 if (std::hypot(shown[0] - at[0], shown[1] - at[1]) > kThreshold) ++count;
             }
         }
@@ -367,10 +423,15 @@ private:
         sender.everyMs = everyMs;
         sender.payloadBytes = payloadBytes;
         sender.logs.resize(m_clients.size());
-        sender.still = std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers);
+        sender.still = makeMover();
         sender.still->node.registerNodeDynamic(m_server.classId, &m_server);
-        float zero[2] = {0, 0};
-        sender.still->movement->updateState(zero, zero, zero, false);
+        const float zero[2] = {0, 0};
+        sender.still->setState(zero, zero);
+    }
+
+    std::unique_ptr<Mover> makeMover() const
+    {
+        return std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers, m_link.dimensions);
     }
 
     bool allProxiesMade() const
@@ -402,7 +463,7 @@ private:
         for (int n = 0; n < std::max(1, m_objectCount / 10); ++n) {
             m_churned = (m_churned + 7) % m_objectCount;
             auto& object = m_objects[size_t(m_churned)];
-            object = std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers);
+            object = makeMover();
             object->node.registerNodeDynamic(m_server.classId, &m_server);
         }
     }
@@ -473,8 +534,7 @@ private:
             velocity[0] = kSpeed;
             velocity[1] = kSwing / kSwingMs * std::cos(float(t) / kSwingMs + float(i));
         }
-        float acceleration[2] = {0, 0};
-        m_objects[size_t(i)]->movement->updateState(position, velocity, acceleration, false);
+        m_objects[size_t(i)]->setState(position, velocity);
         m_objects[size_t(i)]->number = int(now());
     }
 
