@@ -9,9 +9,9 @@
 // ask for small packets, each object may carry a number set every frame
 // beside its motion, and a further object that stays still may send an
 // event at a steady pace, a second one larger events; the link may lose
-// datagrams. The crowd then keeps how far the numbers trail, and how long
-// each event took and whether it came once and in turn. Shared by the
-// tests and the node benchmark.
+// datagrams. The crowd then keeps how far the numbers trail, how stale the
+// state is that each proxy holds, and how long each event took and whether
+// it came once and in turn. Shared by the tests and the node benchmark.
 #pragma once
 
 #include <algorithm>
@@ -137,6 +137,7 @@ struct Mover : VNet_MoveUpdateListener<float> {
     void onUpdateReceived(VNet_BitStream*, float* position, float*, float*, unsigned int) override
     {
         if (!arrivals) return;
+        heldStateAt = std::max(heldStateAt, position[0] / kSpeed);
         const float age = float(Vornet::getTime() - *motionStart) - position[0] / kSpeed;
         if (arrivals->updates) arrivals->longestGap = std::max(arrivals->longestGap, Vornet::getTime() - arrivals->lastAt);
         arrivals->lastAt = Vornet::getTime();
@@ -150,6 +151,10 @@ struct Mover : VNet_MoveUpdateListener<float> {
     Arrivals* arrivals;
     // Updates received since the arrivals were last restarted.
     uint32_t received = 0;
+    // When, in milliseconds since the motion started, the newest state a
+    // proxy received was taken; a proxy that received none holds nothing
+    // newer than the start.
+    float heldStateAt = 0;
     const uint32_t madeAt = Vornet::getTime();
     int number = 0;
     VNet_Node node;
@@ -327,6 +332,14 @@ public:
         forEachMovingProxy([&](const Mover& proxy) { most = std::max(most, proxy.received); });
         return most;
     }
+    // The updates the proxies of the moving objects received since the
+    // last restart, all together.
+    uint32_t moverUpdates() const
+    {
+        uint32_t all = 0;
+        forEachMovingProxy([&](const Mover& proxy) { all += proxy.received; });
+        return all;
+    }
     // How far the numbers of the proxies trailed the numbers set on the
     // server since the last restart, at most (milliseconds).
     uint32_t numbersBehind() const { return m_numbersBehind; }
@@ -356,6 +369,28 @@ public:
             for (const OrderedEventLog& log : sender.logs) missing += log.missing();
         }
         return missing;
+    }
+
+    // How stale the state is that the proxies of the moving objects hold
+    // now: how long ago it was taken, at most and on average
+    // (milliseconds).
+    struct Staleness {
+        float stalest = 0;
+        double mean = 0;
+    };
+    Staleness staleness() const
+    {
+        Staleness staleness;
+        double total = 0;
+        size_t proxies = 0;
+        forEachMovingProxy([&](const Mover& proxy) {
+            const float age = float(now()) - proxy.heldStateAt;
+            staleness.stalest = std::max(staleness.stalest, age);
+            total += double(age);
+            ++proxies;
+        });
+        staleness.mean = proxies ? total / double(proxies) : 0;
+        return staleness;
     }
     // The oldest update any proxy received since the last restart, and the
     // number of updates.
@@ -395,6 +430,13 @@ public:
     // most waiting at once for all of them together.
     size_t longestQueue() const { return m_longestQueue; }
     size_t mostQueued() const { return m_mostQueued; }
+
+    // The round trip the server measures to its first client, smoothed
+    // (milliseconds).
+    uint32_t roundTripMs()
+    {
+        return m_server.established.empty() ? 0 : m_server.VNet_getConnectionStats(m_server.established[0]).averagePing;
+    }
 
     // What the server sent to its clients in the whole seconds counted so
     // far (the connections count by the second).
