@@ -8,9 +8,10 @@
 // of items waiting for each object and client. On a thin link the clients
 // ask for small packets, each object may carry a number set every frame
 // beside its motion, and a further object that stays still may send an
-// event at a steady pace; the crowd then keeps how far the numbers trail
-// and how long each event took. Shared by the tests and the node
-// benchmark.
+// event at a steady pace, a second one larger events; the link may lose
+// datagrams. The crowd then keeps how far the numbers trail, how stale the
+// state is that each proxy holds, and how long each event took and whether
+// it came once and in turn. Shared by the tests and the node benchmark.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "AcceptingEndpoint.h"
+#include "OrderedEventLog.h"
 #include "vornet/src/vornet_node_private.h"
 #include "vornet/vornet.h"
 #include "vornet/vornet_control.h"
@@ -39,6 +41,9 @@ constexpr float kSwingMs = 500.0f;
 constexpr unsigned char kBits = 16;
 // The proxy's error the authority lets pass without an update.
 constexpr float kThreshold = 25.0f;
+// The payload of the second still object's events: about a thin link's
+// whole packet, so that one goes in a packet of its own.
+constexpr size_t kLargeEventBytes = 54;
 
 // What the server's link to its clients is like.
 struct Link {
@@ -51,17 +56,16 @@ struct Link {
     // A further object, standing still, sends each client a reliable
     // ordered event this often; 0 for none.
     uint32_t eventEveryMs = 0;
+    // Another still object sends each client a reliable ordered event of
+    // kLargeEventBytes this often; 0 for none.
+    uint32_t largeEventEveryMs = 0;
+    // The chance that a datagram is lost, each way.
+    float loss = 0;
+    // Of the objects' movement, 2 or 3.
+    unsigned dimensions = 2;
     // This often a tenth of the objects is deleted and as many new ones
     // made, while they move; 0 for never.
     uint32_t churnEveryMs = 0;
-};
-
-// One event of the still object: when it was sent and, once a client took
-// it, how long that took (milliseconds).
-struct EventWait {
-    uint32_t sentAt = 0;
-    bool arrived = false;
-    uint32_t waitMs = 0;
 };
 
 // What the proxies of one client saw; the age is in milliseconds.
@@ -83,23 +87,48 @@ struct ServerLoad {
     std::vector<uint32_t> outputMicros;
 };
 
-// An object's movement replicator, on either side.
+// An object's movement replicator, on either side. It moves in the plane;
+// an object of three dimensions keeps its third at 0, which still takes
+// its bits in every update, as in a game whose objects move on the ground.
 struct Mover : VNet_MoveUpdateListener<float> {
     // motionStart: the clock time x counts from; arrivals: where a proxy
     // counts what it receives.
-    Mover(const uint32_t* motionStart, Arrivals* arrivals, bool numbers = false)
+    Mover(const uint32_t* motionStart, Arrivals* arrivals, bool numbers = false, unsigned dimensions = 2)
         : motionStart(motionStart), arrivals(arrivals)
     {
         node.beginReplicationSetup(numbers ? 2 : 1);
-        movement = new VNet_Replicate_Movement<float, 2>(kBits, 0x01, VNET_RULE_AUTHORITY_TO_PROXY, 0, -1, -1);
-        movement->setUpdateListener(this);
-        static_cast<VNet_RSetupMovement<float>*>(movement->getSetup())->setConstantErrorThreshold(kThreshold);
-        node.addReplicator(movement, true);
+        if (dimensions == 3)
+            movement3d = addMovement<3>();
+        else
+            movement = addMovement<2>();
         if (numbers)
             node.addReplicator(new VNet_Replicate_Numeric<int*, 1>(&number, 32, 0x01, VNET_RULE_AUTHORITY_TO_PROXY,
                                                                   0, -1, -1),
                                true);
         node.endReplicationSetup();
+    }
+
+    // The object's state in the plane, without acceleration.
+    void setState(const float* position, const float* velocity)
+    {
+        float at[3] = {position[0], position[1], 0};
+        float speed[3] = {velocity[0], velocity[1], 0};
+        float acceleration[3] = {0, 0, 0};
+        if (movement)
+            movement->updateState(at, speed, acceleration, false);
+        else
+            movement3d->updateState(at, speed, acceleration, false);
+    }
+    // Where a proxy shows its object in the plane.
+    void shownAt(float* at) const
+    {
+        float shown[3] = {0, 0, 0};
+        if (movement)
+            movement->getExtrapolatedPosition(0, shown);
+        else
+            movement3d->getExtrapolatedPosition(0, shown);
+        at[0] = shown[0];
+        at[1] = shown[1];
     }
 
     void onInputReceived(VNet_BitStream*, bool, unsigned int, unsigned int) override {}
@@ -108,6 +137,7 @@ struct Mover : VNet_MoveUpdateListener<float> {
     void onUpdateReceived(VNet_BitStream*, float* position, float*, float*, unsigned int) override
     {
         if (!arrivals) return;
+        heldStateAt = std::max(heldStateAt, position[0] / kSpeed);
         const float age = float(Vornet::getTime() - *motionStart) - position[0] / kSpeed;
         if (arrivals->updates) arrivals->longestGap = std::max(arrivals->longestGap, Vornet::getTime() - arrivals->lastAt);
         arrivals->lastAt = Vornet::getTime();
@@ -121,24 +151,47 @@ struct Mover : VNet_MoveUpdateListener<float> {
     Arrivals* arrivals;
     // Updates received since the arrivals were last restarted.
     uint32_t received = 0;
+    // When, in milliseconds since the motion started, the newest state a
+    // proxy received was taken; a proxy that received none holds nothing
+    // newer than the start.
+    float heldStateAt = 0;
     const uint32_t madeAt = Vornet::getTime();
     int number = 0;
     VNet_Node node;
+    // One of the two, owned by the node.
     VNet_Replicate_Movement<float, 2>* movement = nullptr;
+    VNet_Replicate_Movement<float, 3>* movement3d = nullptr;
+
+private:
+    template <unsigned N>
+    VNet_Replicate_Movement<float, N>* addMovement()
+    {
+        auto* made = new VNet_Replicate_Movement<float, N>(kBits, 0x01, VNET_RULE_AUTHORITY_TO_PROXY, 0, -1, -1);
+        made->setUpdateListener(this);
+        static_cast<VNet_RSetupMovement<float>*>(made->getSetup())->setConstantErrorThreshold(kThreshold);
+        node.addReplicator(made, true);
+        return made;
+    }
 };
 
 class Endpoint : public AcceptingEndpoint<Mover> {
 public:
-    Endpoint(const uint32_t* motionStart, bool numbers) : motionStart(motionStart), numbers(numbers) {}
+    Endpoint(const uint32_t* motionStart, bool numbers, unsigned dimensions = 2)
+        : motionStart(motionStart), numbers(numbers), dimensions(dimensions)
+    {
+    }
 
     const uint32_t* motionStart;
     const bool numbers;
+    const unsigned dimensions;
     const unsigned classId = VNet_registerClass("CrowdMover", 0);
     Arrivals arrivals;
-    std::vector<EventWait> events;
 
 protected:
-    std::unique_ptr<Mover> makeProxy() override { return std::make_unique<Mover>(motionStart, &arrivals, numbers); }
+    std::unique_ptr<Mover> makeProxy() override
+    {
+        return std::make_unique<Mover>(motionStart, &arrivals, numbers, dimensions);
+    }
 };
 
 // The crowd; the library must be initialised before it is made, and its
@@ -150,17 +203,22 @@ public:
     {
     }
     Crowd(int objects, int clients, const Link& link, std::function<void(uint32_t)> advance)
-        : m_objectCount(objects), m_link(link), m_advance(std::move(advance)), m_server(&m_motionStart, link.numbers)
+        : m_objectCount(objects),
+          m_link(link),
+          m_advance(std::move(advance)),
+          m_server(&m_motionStart, link.numbers, link.dimensions)
     {
         for (int i = 0; i < clients; ++i)
-            m_clients.push_back(std::make_unique<Endpoint>(&m_motionStart, link.numbers));
+            m_clients.push_back(std::make_unique<Endpoint>(&m_motionStart, link.numbers, link.dimensions));
     }
     ~Crowd()
     {
         for (auto& client : m_clients) client->proxies.clear();
-        m_still.reset();
+        for (EventSender& sender : m_senders) sender.still.reset();
         m_objects.clear();
     }
+
+    enum class EventSize { Small, Large };
 
     // Connects every client and waits until each has a proxy of every
     // object; whether they all did.
@@ -172,16 +230,12 @@ public:
         }
         m_motionStart = Vornet::getTime();
         for (int i = 0; i < m_objectCount; ++i) {
-            m_objects.push_back(std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers));
+            m_objects.push_back(makeMover());
             m_objects.back()->node.registerNodeDynamic(m_server.classId, &m_server);
             give(i, true);
         }
-        if (m_link.eventEveryMs) {
-            m_still = std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers);
-            m_still->node.registerNodeDynamic(m_server.classId, &m_server);
-            float zero[2] = {0, 0};
-            m_still->movement->updateState(zero, zero, zero, false);
-        }
+        addSender(EventSize::Small, m_link.eventEveryMs, 4);
+        addSender(EventSize::Large, m_link.largeEventEveryMs, kLargeEventBytes);
         VNet_Address address;
         address.setType(eVNet_AddressLocal);
         address.setPort(1);
@@ -202,7 +256,11 @@ public:
         if (!allProxiesMade()) return false;
         m_server.VNet_simulateLag(0, m_link.lagMs);
         for (auto& client : m_clients) client->VNet_simulateLag(0, m_link.lagMs);
-        m_nextEventAt = now();
+        if (m_link.loss > 0) {
+            m_server.VNet_simulateLoss(0, m_link.loss);
+            for (auto& client : m_clients) client->VNet_simulateLoss(0, m_link.loss);
+        }
+        for (EventSender& sender : m_senders) sender.nextAt = now();
         m_nextChurnAt = now() + m_link.churnEveryMs;
         m_started = true;
         restartArrivals();
@@ -265,39 +323,65 @@ public:
         forEachMovingProxy([&](const Mover& proxy) { most = std::max(most, proxy.received); });
         return most;
     }
+    // The updates the proxies of the moving objects received since the
+    // last restart, all together.
+    uint32_t moverUpdates() const
+    {
+        uint32_t all = 0;
+        forEachMovingProxy([&](const Mover& proxy) { all += proxy.received; });
+        return all;
+    }
     // How far the numbers of the proxies trailed the numbers set on the
     // server since the last restart, at most (milliseconds).
     uint32_t numbersBehind() const { return m_numbersBehind; }
 
-    // The events of the still object, for every client, in the order sent.
-    std::vector<const std::vector<EventWait>*> events() const
-    {
-        std::vector<const std::vector<EventWait>*> all;
-        for (const auto& client : m_clients) all.push_back(&client->events);
-        return all;
-    }
-    // The longest wait of the events sent in [from, to) milliseconds since
-    // the motion started; an event not yet taken counts as waiting until
-    // now.
-    uint32_t longestEventWait(uint32_t from, uint32_t to) const
+    // From now on the still objects send no more events; the others go on
+    // moving.
+    void stopEvents() { m_eventsStopped = true; }
+    // What each client took of the events of one size, in the clients'
+    // order; none when no still object sends them.
+    const std::vector<OrderedEventLog>& eventLogs(EventSize size) const { return sender(size).logs; }
+    // The longest wait of the events of one size sent in [from, to)
+    // milliseconds since the motion started; an event not yet taken counts
+    // as waiting until now.
+    uint32_t longestEventWait(uint32_t from, uint32_t to, EventSize size = EventSize::Small) const
     {
         uint32_t longest = 0;
-        for (const auto& client : m_clients) {
-            for (const EventWait& event : client->events) {
-                if (event.sentAt < from || event.sentAt >= to) continue;
-                longest = std::max(longest, event.arrived ? event.waitMs : now() - event.sentAt);
-            }
-        }
+        for (const OrderedEventLog& log : eventLogs(size))
+            longest = std::max(longest, log.longestWait(from, to, now()));
         return longest;
     }
-    // Events sent and not yet taken, for all clients together.
+    // Events of either size sent and not yet taken, for all clients
+    // together.
     size_t eventsMissing() const
     {
         size_t missing = 0;
-        for (const auto& client : m_clients) {
-            for (const EventWait& event : client->events) missing += !event.arrived;
+        for (const EventSender& sender : m_senders) {
+            for (const OrderedEventLog& log : sender.logs) missing += log.missing();
         }
         return missing;
+    }
+
+    // How stale the state is that the proxies of the moving objects hold
+    // now: how long ago it was taken, at most and on average
+    // (milliseconds).
+    struct Staleness {
+        float stalest = 0;
+        double mean = 0;
+    };
+    Staleness staleness() const
+    {
+        Staleness staleness;
+        double total = 0;
+        size_t proxies = 0;
+        forEachMovingProxy([&](const Mover& proxy) {
+            const float age = float(now()) - proxy.heldStateAt;
+            staleness.stalest = std::max(staleness.stalest, age);
+            total += double(age);
+            ++proxies;
+        });
+        staleness.mean = proxies ? total / double(proxies) : 0;
+        return staleness;
     }
     // The oldest update any proxy received since the last restart, and the
     // number of updates.
@@ -326,7 +410,7 @@ public:
                     continue;
                 }
                 float shown[2];
-                it->second->movement->getExtrapolatedPosition(0, shown);
+                it->second->shownAt(shown);
                 if (std::hypot(shown[0] - at[0], shown[1] - at[1]) > kThreshold) ++count;
             }
         }
@@ -338,15 +422,55 @@ public:
     size_t longestQueue() const { return m_longestQueue; }
     size_t mostQueued() const { return m_mostQueued; }
 
+    // The round trip the server measures to its first client, smoothed
+    // (milliseconds).
+    uint32_t roundTripMs()
+    {
+        return m_server.established.empty() ? 0 : m_server.VNet_getConnectionStats(m_server.established[0]).averagePing;
+    }
+
     // What the server sent to its clients in the whole seconds counted so
     // far (the connections count by the second).
     uint64_t bytesSent() const { return m_bytes; }
     uint64_t packetsSent() const { return m_packets; }
 
 private:
+    // A still object that sends every client a reliable ordered event at a
+    // steady pace, each carrying the time it was sent, and what each client
+    // took of them.
+    struct EventSender {
+        uint32_t everyMs = 0;
+        size_t payloadBytes = 0;
+        std::unique_ptr<Mover> still;
+        uint32_t nextAt = 0;
+        // By client, in the clients' order.
+        std::vector<OrderedEventLog> logs;
+    };
+
+    const EventSender& sender(EventSize size) const { return m_senders[size_t(size)]; }
+
+    void addSender(EventSize size, uint32_t everyMs, size_t payloadBytes)
+    {
+        if (!everyMs) return;
+        EventSender& sender = m_senders[size_t(size)];
+        sender.everyMs = everyMs;
+        sender.payloadBytes = payloadBytes;
+        sender.logs.resize(m_clients.size());
+        sender.still = makeMover();
+        sender.still->node.registerNodeDynamic(m_server.classId, &m_server);
+        const float zero[2] = {0, 0};
+        sender.still->setState(zero, zero);
+    }
+
+    std::unique_ptr<Mover> makeMover() const
+    {
+        return std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers, m_link.dimensions);
+    }
+
     bool allProxiesMade() const
     {
-        const size_t expected = size_t(m_objectCount) + (m_still ? 1 : 0);
+        size_t expected = size_t(m_objectCount);
+        for (const EventSender& sender : m_senders) expected += sender.still ? 1 : 0;
         for (const auto& client : m_clients) {
             if (client->proxies.size() != expected) return false;
         }
@@ -372,42 +496,48 @@ private:
         for (int n = 0; n < std::max(1, m_objectCount / 10); ++n) {
             m_churned = (m_churned + 7) % m_objectCount;
             auto& object = m_objects[size_t(m_churned)];
-            object = std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers);
+            object = makeMover();
             object->node.registerNodeDynamic(m_server.classId, &m_server);
         }
     }
 
-    // Each event carries the time it was sent, in milliseconds since the
-    // motion started.
     void sendEvents(bool moving)
     {
-        if (!m_still || !m_started || !moving || now() < m_nextEventAt) return;
-        m_nextEventAt += m_link.eventEveryMs;
-        auto* stream = new VNet_BitStream(4);
+        if (!m_started || !moving || m_eventsStopped) return;
+        for (EventSender& sender : m_senders) {
+            if (sender.still && now() >= sender.nextAt) send(sender);
+        }
+    }
+
+    // The event carries the time it was sent, in milliseconds since the
+    // motion started, and filler up to the sender's size.
+    void send(EventSender& sender)
+    {
+        sender.nextAt += sender.everyMs;
+        auto* stream = new VNet_BitStream(static_cast<unsigned short>(sender.payloadBytes));
         stream->addInt(now(), 32);
-        m_still->node.sendEvent(eVNet_ReliableOrdered, 0x01, stream);
-        for (auto& client : m_clients) client->events.push_back(EventWait{now()});
+        for (size_t byte = 4; byte < sender.payloadBytes; ++byte) stream->addInt(unsigned(byte), 8);
+        sender.still->node.sendEvent(eVNet_ReliableOrdered, 0x01, stream);
+        for (OrderedEventLog& log : sender.logs) log.sent(now());
     }
 
     void takeEvents()
     {
-        if (!m_still) return;
-        for (auto& client : m_clients) {
-            auto it = client->proxies.find(m_still->node.getNetworkID());
-            if (it == client->proxies.end()) continue;
-            VNet_Node& node = it->second->node;
-            while (node.checkEventWaiting()) {
-                eVNet_Event kind = eVNet_EventNone;
-                VNet_BitStream* stream = node.getNextEvent(&kind, nullptr, nullptr, nullptr);
-                if (kind != eVNet_EventUser || !stream) continue;
-                const uint32_t sentAt = stream->getInt(32);
-                for (EventWait& event : client->events) {
-                    if (event.sentAt != sentAt || event.arrived) continue;
-                    event.arrived = true;
-                    event.waitMs = now() - sentAt;
-                    break;
-                }
+        for (EventSender& sender : m_senders) {
+            if (!sender.still) continue;
+            for (size_t c = 0; c < m_clients.size(); ++c) {
+                auto it = m_clients[c]->proxies.find(sender.still->node.getNetworkID());
+                if (it != m_clients[c]->proxies.end()) take(it->second->node, sender.logs[c]);
             }
+        }
+    }
+
+    void take(VNet_Node& proxy, OrderedEventLog& log)
+    {
+        while (proxy.checkEventWaiting()) {
+            eVNet_Event kind = eVNet_EventNone;
+            VNet_BitStream* stream = proxy.getNextEvent(&kind, nullptr, nullptr, nullptr);
+            if (kind == eVNet_EventUser && stream) log.arrived(stream->getInt(32), now());
         }
     }
 
@@ -437,8 +567,7 @@ private:
             velocity[0] = kSpeed;
             velocity[1] = kSwing / kSwingMs * std::cos(float(t) / kSwingMs + float(i));
         }
-        float acceleration[2] = {0, 0};
-        m_objects[size_t(i)]->movement->updateState(position, velocity, acceleration, false);
+        m_objects[size_t(i)]->setState(position, velocity);
         m_objects[size_t(i)]->number = int(now());
     }
 
@@ -499,9 +628,9 @@ private:
     Endpoint m_server;
     std::vector<std::unique_ptr<Endpoint>> m_clients;
     std::vector<std::unique_ptr<Mover>> m_objects;
-    std::unique_ptr<Mover> m_still;
+    EventSender m_senders[2];
     bool m_started = false;
-    uint32_t m_nextEventAt = 0;
+    bool m_eventsStopped = false;
     uint32_t m_nextChurnAt = 0;
     int m_churned = 0;
     uint32_t m_restartedAt = 0;
