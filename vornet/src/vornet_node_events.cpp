@@ -87,6 +87,7 @@ bool VNet_Node_Private::queueEvent(NodeConnState* state, uint32_t eventId, int32
     }
     ref->eventId = eventId;
     ref->mode = mode;
+    ref->capHeldAtQueue = state->capHeld(Vornet::getTime());
     ++outgoingEvents->get(eventId)->references;
     return true;
 }
@@ -387,17 +388,26 @@ bool VNet_Node_Private::buildFresh(NodeEvent* event, uint32_t connectionId)
 uint32_t VNet_Node_Private::eventWait(const NodeConnState* state, uint32_t now, unsigned budgetBits) const
 {
     // Resent events lead the queue; those a replicator makes as they are
-    // written are its values and wait as values do.
+    // written are its values and wait as values do. A new ordered event
+    // waits for the packets only while the cap of eight in flight lets it
+    // go: ranked by the time the cap held it, a stream given faster than
+    // the cap lets through would rank ever higher and take every packet it
+    // could, however long the other nodes waited.
     if (!state->eventQueued()) return 0;
+    const bool windowFull = state->orderedWindowFull();
     for (auto* n = state->outgoing.first(); n; n = n->next) {
         const NodeEventRef* ref = n->payload;
         if (ref->fresh) continue;
+        const bool held = ordered(ref->mode) && !ref->resend;
+        if (held && windowFull) continue;
         if (!outgoingEvents || outgoingEvents->getState(ref->eventId) != IdHandler<NodeEvent*>::Used) continue;
         const NodeEvent* event = outgoingEvents->get(ref->eventId);
         const unsigned item = eventItemBits(event->kind, ref->mode, indexWidth(replicators_size),
                                             event->stream ? event->stream->getBitCount() : 0);
         const uint32_t speed = std::clamp(budgetBits / std::max(item, 1u), 1u, kEventUrgency);
-        return (now - event->givenAt) * speed;
+        uint32_t waited = now - event->givenAt;
+        if (held) waited -= std::min(waited, state->capHeld(now) - ref->capHeldAtQueue);
+        return waited * speed;
     }
     return 0;
 }
@@ -479,7 +489,7 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
         const bool isOrdered = ordered(ref->mode);
         // At most eight ordered events in flight: a new one waits while the
         // number eight behind it is unsettled.
-        if (isOrdered && !ref->resend && (state->ordersInFlight & (1u << ((state->nextOrderOut + 8) & 15)))) {
+        if (isOrdered && !ref->resend && state->orderedWindowFull()) {
             n = n->next;
             continue;
         }
@@ -529,10 +539,7 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
             record->epoch = state->epoch;
             ++state->eventsUnsettled;
         }
-        if (isOrdered) {
-            if (!ref->resend) state->nextOrderOut = uint8_t((state->nextOrderOut + 1) & 15);
-            state->ordersInFlight |= uint16_t(1u << order);
-        }
+        if (isOrdered) state->orderOut(order, !ref->resend, Vornet::getTime());
         if (bits) *bits += event->stream ? event->stream->getBitCount() : 0;
         any = true;
         room.lone = false;
@@ -548,7 +555,7 @@ unsigned VNet_Node_Private::headEventBits(const NodeConnState* state) const
 {
     // The walk's first item: refs of freed events and new ordered events
     // the window holds back are passed by.
-    const bool windowFull = state->ordersInFlight & (1u << ((state->nextOrderOut + 8) & 15));
+    const bool windowFull = state->orderedWindowFull();
     for (auto* n = state->outgoing.first(); n; n = n->next) {
         const NodeEventRef* ref = n->payload;
         if (!outgoingEvents || outgoingEvents->getState(ref->eventId) != IdHandler<NodeEvent*>::Used) continue;
@@ -735,6 +742,8 @@ void VNet_Node_Private::restartEvents(NodeConnState* state)
 {
     state->epoch = ++eventEpochs;
     state->eventsUnsettled = 0;
+    // A hold under way ends with the stream.
+    state->capHeldMs = state->capHeld(Vornet::getTime());
     state->nextOrderOut = 0;
     state->nextOrderIn = 0;
     state->ordersInFlight = 0;
@@ -764,7 +773,7 @@ void VNet_Node_Private::eventDelivered(uint32_t connectionId, uint32_t eventId, 
     }
     releaseEventRef(eventId);
     NodeConnState* state = linkedState(connectionId);
-    if (state && order != 255) state->ordersInFlight &= uint16_t(~(1u << order));
+    if (state && order != 255) state->orderSettled(order, Vornet::getTime());
 }
 
 void VNet_Node_Private::eventLost(uint32_t connectionId, uint32_t eventId, uint8_t order)

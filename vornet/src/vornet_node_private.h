@@ -99,6 +99,8 @@ struct NodeEventRef : HookAllocated {
     // waits as the node's values do, not as an event.
     bool fresh = false;
     int32_t mode = 0;
+    // The state's capHeld when it was queued.
+    uint32_t capHeldAtQueue = 0;
 };
 
 // A node's record of one linked connection.
@@ -135,6 +137,12 @@ struct NodeConnState : HookAllocated {
     uint8_t nextOrderOut = 0;
     uint8_t nextOrderIn = 0;
     uint16_t ordersInFlight = 0;
+    // The time the cap of ordered events in flight held new ones back, in
+    // all (capHeld adds the hold under way, which began at capHeldSince):
+    // what a new ordered event waited for the cap is left out of its wait
+    // for the packets.
+    uint32_t capHeldMs = 0;
+    uint32_t capHeldSince = 0;
     // Items of this stream in packets not yet settled, and which stream it
     // is: it starts anew once the peer's copy of the node is gone, and
     // what settles later of an older stream is given up, not resent.
@@ -200,9 +208,25 @@ struct NodeConnState : HookAllocated {
     }
     // Whether a new ordered event would go out now: nothing waits in the
     // queue and fewer than eight ordered events are unsettled.
-    bool orderedWindowOpen() const
+    bool orderedWindowOpen() const { return !outgoing.count() && !orderedWindowFull(); }
+    // Whether a new ordered event is held back: the one eight before it is
+    // unsettled.
+    bool orderedWindowFull() const { return (ordersInFlight & (1u << ((nextOrderOut + 8) & 15))) != 0; }
+    uint32_t capHeld(uint32_t now) const { return capHeldMs + (orderedWindowFull() ? now - capHeldSince : 0); }
+    // Marks an ordered event's order in flight, a new one's (next) taking
+    // the next order, or settled.
+    void orderOut(uint8_t order, bool next, uint32_t now)
     {
-        return !outgoing.count() && !(ordersInFlight & (1u << ((nextOrderOut + 8) & 15)));
+        const bool held = orderedWindowFull();
+        if (next) nextOrderOut = uint8_t((nextOrderOut + 1) & 15);
+        ordersInFlight |= uint16_t(1u << order);
+        if (!held && orderedWindowFull()) capHeldSince = now;
+    }
+    void orderSettled(uint8_t order, uint32_t now)
+    {
+        const bool held = orderedWindowFull();
+        ordersInFlight &= uint16_t(~(1u << order));
+        if (held && !orderedWindowFull()) capHeldMs += now - capHeldSince;
     }
 };
 
