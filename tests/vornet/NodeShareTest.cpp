@@ -41,7 +41,24 @@ struct ShareCase {
     uint32_t smallPerSecond;
     // Large events a second from the other still object; 0 for none.
     uint32_t largePerSecond;
+    // The checking build's tags make every entry two to three times as
+    // large, and a small event then fills a thin link's packet alone:
+    // unless the case says otherwise, that build moves a third of the
+    // movers and gives half the small events, so that its link carries what
+    // it is given as this one's does. (Twenty small events a second need
+    // twenty packets there, more than the link sends.)
+    bool fullSizeWhenChecking = false;
 };
+
+ShareCase onThisBuild(ShareCase path)
+{
+    if (path.fullSizeWhenChecking) return path;
+    path.movers = control_test::objectsOnThisBuild(path.movers);
+#ifdef VORNET_TEST_CHECKING
+    path.smallPerSecond /= 2;
+#endif
+    return path;
+}
 
 void PrintTo(const ShareCase& path, std::ostream* out)
 {
@@ -52,9 +69,12 @@ constexpr uint32_t kWindowMs = 5000;
 // The windows right after the start are not compared, though the movers
 // must get entries in them too: every proxy then still holds the state its
 // announcement brought a moment before, fresher than any it holds once the
-// link is shared out, and the events' queue starts empty. Ten seconds
-// are about a round of every mover on the thinnest links of the class.
+// link is shared out, and the events' queue starts empty. The motion
+// settles once every mover has had its turns: two rounds of them at the
+// pace the link gives them, and no fewer than two windows. A thin link
+// carries a round of 200 movers in half a minute.
 constexpr int kSettlingWindows = 2;
+constexpr int kMostSettlingWindows = 12;
 constexpr int kComparedWindows = 4;
 // What lets a later window pass the first without a trend: a few frames
 // of a different mix of entries, and a tenth more, as the movers' and the
@@ -92,10 +112,13 @@ bool limitedByCap(const ShareCase& path, uint32_t perSecond)
 
 // On a lossy link an entry lost is noticed about a round trip later and
 // goes again a round trip on; one window may hold an entry lost twice that
-// the other does not.
+// the other does not, or a packet that the time-out resend found, whose
+// back-off reaches a second.
+constexpr uint32_t kLongestResendBackOffMs = 1000;
+
 uint32_t lossDriftMs(const ShareCase& path)
 {
-    return path.lossPercent ? 4 * roundTripMs(path) : 0;
+    return path.lossPercent ? 4 * roundTripMs(path) + kLongestResendBackOffMs : 0;
 }
 
 moving_crowd::Link linkOf(const ShareCase& path)
@@ -130,12 +153,15 @@ const OrderedEventLog& logOf(const Crowd& crowd, const Stream& stream)
     return crowd.eventLogs(stream.size).front();
 }
 
-// How long the queues may take to drain once the sending stops: a stream
-// the cap holds back carries what it has queued at half the cap's pace.
-uint32_t drainBoundMs(const Crowd& crowd, const ShareCase& path)
+// How long the queues may take to drain once the sending stops: as long as
+// the events waited at the end, whose waits do not grow, and a stream the
+// cap holds back carries what it has queued at half the cap's pace.
+uint32_t drainBoundMs(const Crowd& crowd, const ShareCase& path, const Window& last)
 {
     uint32_t bound = kDrainMs;
     for (const Stream& stream : streamsOf(path)) {
+        if (!limitedByCap(path, stream.perSecond))
+            bound = std::max(bound, kDrainMs + logOf(crowd, stream).longestWait(last.from, last.to, crowd.now()));
         if (!limitedByCap(path, stream.perSecond)) continue;
         bound += uint32_t(double(logOf(crowd, stream).missing()) * 1000.0 / (capPace(path) / 2));
     }
@@ -150,16 +176,30 @@ struct SharingRun {
     uint32_t drainBoundMs = 0;
     uint32_t drainedMs = 0;
 
-    const Window& first() const { return windows[kSettlingWindows]; }
+    int settling = kSettlingWindows;
+
+    const Window& first() const { return windows[size_t(settling)]; }
+    std::vector<Window>::const_iterator compared() const { return windows.begin() + settling; }
 };
+
+// How long the link takes to give every mover one update, at the pace of
+// the window.
+double roundMs(const Window& window, int movers)
+{
+    return double(movers) * kWindowMs / std::max(1u, window.updates);
+}
 
 SharingRun runCase(Crowd& crowd, const ShareCase& path)
 {
     SharingRun run;
-    run.windows = moving_crowd::moveThroughWindows(crowd, kWindowMs, kSettlingWindows + kComparedWindows);
+    run.windows = moving_crowd::moveThroughWindows(crowd, kWindowMs, kSettlingWindows);
+    while (run.settling < kMostSettlingWindows &&
+           double(run.settling) * kWindowMs < 2 * roundMs(run.windows.back(), path.movers))
+        run.windows.push_back(moving_crowd::moveThroughWindow(crowd, kWindowMs)), ++run.settling;
+    for (int i = 0; i < kComparedWindows; ++i) run.windows.push_back(moving_crowd::moveThroughWindow(crowd, kWindowMs));
     crowd.stopEvents();
     const uint32_t stoppedAt = crowd.now();
-    run.drainBoundMs = drainBoundMs(crowd, path);
+    run.drainBoundMs = drainBoundMs(crowd, path, run.windows.back());
     while (crowd.eventsMissing() > 0 && crowd.now() - stoppedAt < run.drainBoundMs) crowd.frame(true);
     run.drainedMs = crowd.now() - stoppedAt;
     return run;
@@ -176,7 +216,7 @@ void expectMoversGetEntriesInEveryWindow(const SharingRun& run)
 template <typename Measure>
 const Window& worstAfterFirst(const SharingRun& run, Measure measure)
 {
-    auto later = run.windows.begin() + kSettlingWindows + 1;
+    auto later = run.compared() + 1;
     return *std::max_element(later, run.windows.end(),
                              [&](const Window& a, const Window& b) { return measure(a) < measure(b); });
 }
@@ -229,7 +269,7 @@ double slowestPace(const OrderedEventLog& log, const SharingRun& run)
 {
     const auto arrived = [&](const Window& w) { return log.arrivedIn(w.from, w.to); };
     const auto slower = [&](const Window& a, const Window& b) { return arrived(a) < arrived(b); };
-    const Window& slowest = *std::min_element(run.windows.begin() + kSettlingWindows, run.windows.end(), slower);
+    const Window& slowest = *std::min_element(run.compared(), run.windows.end(), slower);
     return double(arrived(slowest)) * 1000.0 / kWindowMs;
 }
 
@@ -302,7 +342,7 @@ std::string nameOf(const SharedLink& link)
 
 TEST_P(SharedLinks, EveryNodeKeepsItsShareAndEveryEventArrivesOnceInTurn)
 {
-    const ShareCase& path = std::get<0>(GetParam());
+    const ShareCase path = onThisBuild(std::get<0>(GetParam()));
     Crowd crowd(path.movers, 1, linkOf(path), [&](uint32_t ms) { clock.advance(ms); });
     ASSERT_TRUE(crowd.start()) << "the client did not get every object";
     const SharingRun run = runCase(crowd, path);
@@ -333,11 +373,11 @@ std::string testNameOf(const ::testing::TestParamInfo<SharedLink>& info)
 const ShareCase kClearLinks[] = {
     // Events every 100 ms beside 50 movers at 300 ms lag, at 60 and at 30
     // bytes a packet.
-    {"movers50x3dBytes60Lag300Small10", 50, 3, 60, 300, 0, 10, 0},
+    {"movers50x3dBytes60Lag300Small10", 50, 3, 60, 300, 0, 10, 0, true},
     {"movers50x3dBytes30Lag300Small10", 50, 3, 30, 300, 0, 10, 0},
     // A few events beside 200 movers at 50 ms lag, full size in both
     // builds.
-    {"movers200x3dBytes60Lag50Small4", 200, 3, 60, 50, 0, 4, 0},
+    {"movers200x3dBytes60Lag50Small4", 200, 3, 60, 50, 0, 4, 0, true},
     {"movers50x2dBytes60Lag300Small10", 50, 2, 60, 300, 0, 10, 0},
     {"movers200x3dBytes30Lag0Small20", 200, 3, 30, 0, 0, 20, 0},
     {"movers200x3dBytes30Lag100Small10Large2", 200, 3, 30, 100, 0, 10, 2},
