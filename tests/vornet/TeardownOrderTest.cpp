@@ -179,6 +179,14 @@ protected:
         EXPECT_TRUE(LogLines::contains(std::string("[client]: VNet_sendData(): ") + kRefused)) << LogLines::all();
     }
 
+    // Clear() while both controls exist, which the log says is too early.
+    void clearTooEarly()
+    {
+        LogLines::clear();
+        library->Clear();
+        EXPECT_TRUE(LogLines::contains(kClearedEarly)) << LogLines::all();
+    }
+
     void destroyControls()
     {
         client.reset();
@@ -212,8 +220,7 @@ TEST_P(TeardownOrders, TouchNothingFreedAndTheLogSaysWhatWentWrong)
     receiver.reset();
     switch (std::get<0>(GetParam())) {
     case Order::ClearThenControls:
-        library->Clear();
-        EXPECT_TRUE(LogLines::contains(kClearedEarly)) << LogLines::all();
+        clearTooEarly();
         expectSocketCallsRefused();
         destroyControls();
         break;
@@ -224,22 +231,20 @@ TEST_P(TeardownOrders, TouchNothingFreedAndTheLogSaysWhatWentWrong)
         destroyControls();
         break;
     case Order::ClearLibraryThenSteps:
-        library->Clear();
-        EXPECT_TRUE(LogLines::contains(kClearedEarly)) << LogLines::all();
+        clearTooEarly();
         library.reset();
         stepFor(200);
         destroyControls();
         break;
     case Order::ClearTwice:
-        library->Clear();
-        EXPECT_TRUE(LogLines::contains(kClearedEarly)) << LogLines::all();
+        clearTooEarly();
         stepFor(50);
-        LogLines::clear();
-        library->Clear();
-        EXPECT_TRUE(LogLines::contains(kClearedEarly)) << LogLines::all();
+        clearTooEarly();
         expectSocketCallsRefused();
         destroyControls();
+        LogLines::clear();
         library->Clear();
+        EXPECT_FALSE(LogLines::contains("still exist")) << "no control is left to warn of";
         break;
     }
     EXPECT_FALSE(LogLines::contains("Assertion")) << LogLines::all();
