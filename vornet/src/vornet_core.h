@@ -25,7 +25,7 @@ public:
 
     // Publishes the block and starts the socket reader.
     Core();
-    // Stops and joins the reader, destroys the sockets still registered and
+    // Stops and joins the reader, closes the sockets still registered and
     // retracts the published pointer if it still names this block.
     ~Core();
     Core(const Core&) = delete;
