@@ -30,7 +30,7 @@ Core::~Core()
     readerWake.notifyAll();
     m_reader.join();
     // Sockets that were never given back would outlive their registry.
-    destroySockets();
+    closeSockets(true);
     // A second library object may have replaced this one; its block stays.
     Core* self = this;
     publishedCore.compare_exchange_strong(self, nullptr);
@@ -87,8 +87,27 @@ Vornet::Vornet(LogCallback logCallback)
     Vornet_Private::setLogCallback(logCallback);
 }
 
+namespace {
+
+// The documented order has every control gone before the library's
+// sockets are: the application is told that it came too late.
+void warnOfLiveControls(const char* call, const char* advice)
+{
+    const int32_t controls = Vornet_Private::liveControls();
+    if (controls == 0) return;
+    Vornet_Private::logMessage(Vornet_Private::LogWarning,
+                               "%s: %d control %s - %s; their sockets are closed now: they send nothing and refuse the "
+                               "calls that need a socket",
+                               call, int(controls), controls == 1 ? "object still exists" : "objects still exist",
+                               advice);
+}
+
+}  // namespace
+
 Vornet::~Vornet()
 {
+    if (m_priv)
+        warnOfLiveControls("Vornet::~Vornet()", "destroy them, then call Vornet::Clear(), before the library object");
     delete m_priv;
     m_priv = nullptr;
     Vornet_Private::setLogFile(nullptr);
@@ -96,12 +115,16 @@ Vornet::~Vornet()
 
 bool Vornet::Init()
 {
-    return m_priv != nullptr;
+    if (!m_priv) return false;
+    m_priv->reopenSockets();
+    return true;
 }
 
 void Vornet::Clear()
 {
-    if (m_priv) m_priv->destroySockets();
+    if (!m_priv) return;
+    warnOfLiveControls("Vornet::Clear()", "destroy them before Vornet::Clear()");
+    m_priv->closeSockets(true);
 }
 
 void Vornet::setConnectionTimeout(uint32_t milliseconds)

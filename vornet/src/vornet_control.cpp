@@ -1,5 +1,6 @@
 #include "vornet/vornet_control.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -22,12 +23,14 @@ namespace {
 
 constexpr const char* kInternalClass = "VN3T";
 
+std::atomic<int32_t> controlsAlive{0};
+
 // Keeps a socket whose batch is being handled: a callback may let go of
 // it, and the batch's packets go back to its pool.
 class SocketHold {
 public:
-    explicit SocketHold(VNet_Socket* socket) : m_socket(socket) { retainSocket(socket); }
-    ~SocketHold() { Vornet::releaseSocket(m_socket); }
+    explicit SocketHold(VNet_Socket* socket) : m_socket(socket) { holdSocketAgain(socket); }
+    ~SocketHold() { letGoOfSocket(m_socket); }
     SocketHold(const SocketHold&) = delete;
     SocketHold& operator=(const SocketHold&) = delete;
 
@@ -45,6 +48,11 @@ bool sendThrough(VNet_Socket* socket, VNet_Packet* packet)
 }
 
 }  // namespace
+
+int32_t Vornet_Private::liveControls()
+{
+    return controlsAlive.load();
+}
 
 // ---------------------------------------------------------------------------
 // Private block
@@ -123,8 +131,26 @@ void VNet_Control_Private::releaseSocket(VNet_Socket*& socket)
     // A socket keeps what arrives for a control id only while a control
     // claims it.
     socket->detachReceiver(controlId);
-    Vornet::releaseSocket(socket);
+    letGoOfSocket(socket);
     socket = nullptr;
+}
+
+bool VNet_Control_Private::socketsClosed() const
+{
+    for (const VNet_Socket* socket : {localSocket, static_cast<VNet_Socket*>(udpSocket),
+                                      static_cast<VNet_Socket*>(discoverSocket)}) {
+        if (socket && socket->isClosed()) return true;
+    }
+    return false;
+}
+
+bool VNet_Control_Private::refusedWithoutSockets(const char* call)
+{
+    if (!socketsClosed()) return false;
+    controlLog(LogError, call,
+               "its sockets were closed by Vornet::Clear() or the library object's end while it existed - refused; "
+               "destroy controls before Vornet::Clear()");
+    return true;
 }
 
 // Replaces the socket in the slot; false, slot empty, with the failure
@@ -133,18 +159,18 @@ bool VNet_Control_Private::takeSocket(VNet_Socket*& slot, eVNet_AddressType type
                                       uint8_t controlIdSize, const char* failure, const char* widthConflict)
 {
     releaseSocket(slot);
-    VNet_Socket* socket = Vornet::requestSocket(type, port, true);
+    VNet_Socket* socket = holdSocket(type, port);
     if (!socket) {
         controlLog(LogError, "initSockets", "%s", failure);
         return false;
     }
     if (socket->isControlIDSizeSet() && socket->getControlIDSize() != controlIdSize) {
-        Vornet::releaseSocket(socket);
+        letGoOfSocket(socket);
         controlLog(LogError, "initSockets", widthConflict, int(port), int(controlIdSize));
         return false;
     }
     if (!socket->setControlIDSize(controlIdSize)) {
-        Vornet::releaseSocket(socket);
+        letGoOfSocket(socket);
         controlLog(LogError, "initSockets", "%s", failure);
         return false;
     }
@@ -361,6 +387,13 @@ void VNet_Control_Private::acceptNewConnection(VNet_Packet* packet)
 void VNet_Control_Private::processOutput()
 {
     const CallScope scope(this);
+    if (!m_toldOfClosedSockets && socketsClosed()) {
+        m_toldOfClosedSockets = true;
+        controlLog(LogError, "processOutput",
+                   "its sockets were closed by Vornet::Clear() or the library object's end while it existed - it "
+                   "sends and receives nothing, and its connections end by time-out; destroy controls before "
+                   "Vornet::Clear()");
+    }
     const uint32_t now = Vornet::getTime();
     if (redistributePending && now - lastRedistribution > 1000) distributeUpstream();
     processNodes();
@@ -518,6 +551,7 @@ VNET_DEFINE_HOOK_ALLOCATION(VNet_Control)
 VNet_Control::VNet_Control() : m_priv(new VNet_Control_Private(this))
 {
     if (!m_priv) fatalError("VNet_Control(): out of memory");
+    ++controlsAlive;
 }
 
 VNet_Control::~VNet_Control()
@@ -525,6 +559,7 @@ VNet_Control::~VNet_Control()
     VNet_disconnectAll(nullptr);
     m_priv->release();
     m_priv = nullptr;
+    --controlsAlive;
 }
 
 void VNet_Control::Shutdown()

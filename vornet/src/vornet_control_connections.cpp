@@ -182,7 +182,7 @@ void VNet_Control_Private::distributeUpstream()
 unsigned int VNet_Control::VNet_Connect(const VNet_Address& address, VNet_BitStream* request)
 {
     (void)checkNotLocked(request, VNET_LOCK_MESSAGE("_request"));
-    auto* connection = new VNet_Connection(m_priv);
+    auto* connection = m_priv->refusedWithoutSockets("VNet_Connect") ? nullptr : new VNet_Connection(m_priv);
     if (!connection) {
         destroyStream(request);
         return 0;
@@ -223,7 +223,8 @@ void VNet_Control::VNet_disconnectAll(VNet_BitStream* reason)
 bool VNet_Control::VNet_sendData(unsigned int connectionId, VNet_BitStream* stream, eVNet_SendMode mode)
 {
     (void)checkNotLocked(stream, VNET_LOCK_MESSAGE("_stream"));
-    VNet_Connection* connection = m_priv->findConnectionById(connectionId);
+    VNet_Connection* connection =
+        m_priv->refusedWithoutSockets("VNet_sendData") ? nullptr : m_priv->findConnectionById(connectionId);
     if (!connection) {
         destroyStream(stream);
         return false;
@@ -236,6 +237,10 @@ bool VNet_Control::VNet_sendDataToGroup(unsigned int group, VNet_BitStream* stre
 {
     (void)checkNotLocked(stream, VNET_LOCK_MESSAGE("_stream"));
     VNet_ConnGroupManager& groups = m_priv->groupManager;
+    if (m_priv->refusedWithoutSockets("VNet_sendDataToGroup")) {
+        destroyStream(stream);
+        return false;
+    }
     if (!groups.checkGroupExists(group)) {
         m_priv->controlLog(LogError, "VNet_sendDataToGroup", "group does not exist: %d", int(group));
         destroyStream(stream);
@@ -263,6 +268,7 @@ bool VNet_Control::VNet_sendDataToGroup(unsigned int group, VNet_BitStream* stre
 
 bool VNet_Control::VNet_sendDataRaw(VNet_Address& address, void* data, unsigned int size)
 {
+    if (m_priv->refusedWithoutSockets("VNet_sendDataRaw")) return false;
     if (!m_priv->udpSocket) {
         logMessage(LogError, "VNet_Control::VNet_sendDataRaw(): no socket initialized");
         return false;
@@ -336,6 +342,7 @@ bool VNet_Control::VNet_requestVornMode(unsigned int connectionId, unsigned char
 {
     // Reaching the level at once tells the application of it.
     const VNet_Control_Private::CallScope scope(m_priv);
+    if (m_priv->refusedWithoutSockets("VNet_requestVornMode")) return false;
     VNet_Connection* connection = m_priv->findConnectionById(connectionId);
     if (!connection) return false;
     // A connection the application or the peer has ended changes no more.

@@ -6,6 +6,7 @@
 #include "vornet/vornet_control.h"
 #include "vornet_connection.h"
 #include "vornet_control_private.h"
+#include "vornet_core.h"
 #include "vornet_log.h"
 #include "vornet_packet.h"
 #include "vornet_socket_udp.h"
@@ -45,7 +46,7 @@ void VNet_Control_Private::answerDiscovery(bool answer)
 // with the reason logged.
 bool VNet_Control_Private::listenForDiscovery(uint16_t port)
 {
-    VNet_Socket* socket = Vornet::requestSocket(eVNet_AddressUDP, port, true);
+    VNet_Socket* socket = holdSocket(eVNet_AddressUDP, port);
     if (!socket) {
         controlLog(LogError, "VNet_setDiscoverListener", "unable to request socket");
         return false;
@@ -57,7 +58,7 @@ bool VNet_Control_Private::listenForDiscovery(uint16_t port)
         controlLog(LogError, "VNet_setDiscoverListener",
                    "socket on port %d already uses control id size %d, not %d", int(port),
                    int(socket->getControlIDSize()), int(width));
-        Vornet::releaseSocket(socket);
+        letGoOfSocket(socket);
         return false;
     }
     socket->setControlIDSize(width);
@@ -76,6 +77,7 @@ bool VNet_Control_Private::setDiscoverListener(eVNet_DiscoverOpt option, uint16_
     VNet_Socket* held = discoverSocket;
     switch (option) {
     case eVNet_DiscoverEnable:
+        if (refusedWithoutSockets(function)) return false;
         if (held && held->getPort() != port) {
             answerDiscovery(false);
             releaseSocket(held);
@@ -109,6 +111,10 @@ bool VNet_Control_Private::discover(const VNet_Address& target, VNet_BitStream* 
 {
     const char* function = "VNet_Discover";
     (void)checkNotLocked(request, VNET_LOCK_MESSAGE("_request"));
+    if (refusedWithoutSockets(function)) {
+        destroyStream(request);
+        return false;
+    }
     if (!udpSocket) {
         controlLog(LogError, function, "unable to discover without udp socket");
         destroyStream(request);

@@ -109,6 +109,12 @@ public:
     // Sends a finished packet to its destination; always consumes it.
     bool routePacket(VNet_Packet* packet);
     VNet_Socket* socketForAddress(const VNet_Address& address) const;
+    // Whether Vornet::Clear or the library object's end closed the sockets
+    // while this control existed: it can send nothing any more.
+    bool socketsClosed() const;
+    // Refuses a call that needs the sockets once they are closed, saying
+    // so in the log.
+    bool refusedWithoutSockets(const char* call);
     void controlLog(int level, const char* function, const char* format, ...)
         __attribute__((format(printf, 4, 5)));
     // Destroys connections, gives the sockets back, drops the tables.
@@ -260,6 +266,8 @@ private:
     enum class Ending : uint8_t { None, ShutdownDue, ShutDown, Destroyed };
     int32_t m_callDepth = 0;
     Ending m_ending = Ending::None;
+    // The log was told once that the sockets were closed under this control.
+    bool m_toldOfClosedSockets = false;
 
     void finishEnding();
     // Whether the control still reads the socket that a drain started on.

@@ -5,6 +5,7 @@
 
 #include "platform/NameLookup.h"
 #include "platform/Thread.h"
+#include "vornet/vornet_types.h"
 #include "vornet_key_index.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
@@ -24,14 +25,18 @@ public:
 
     // Publishes the block and starts the socket reader.
     Core();
-    // Stops and joins the reader, destroys the sockets still registered and
+    // Stops and joins the reader, closes the sockets still registered and
     // retracts the published pointer if it still names this block.
     ~Core();
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
 
-    // Destroys every registered socket, whatever its reference count.
-    void destroySockets();
+    // Closes every registered socket, whatever its reference count, and
+    // empties the registry. A socket that no control holds is destroyed;
+    // one a control holds goes when the control lets go of it. untilInit:
+    // no socket opens again before reopenSockets.
+    void closeSockets(bool untilInit);
+    void reopenSockets();
     // The host's IPv4 interfaces with their broadcast addresses, found on
     // first use; loopback is always among them.
     const LIST<platform::LocalInterface>& getLocalInterfaces();
@@ -45,6 +50,9 @@ public:
     // The first local socket registered on the port; under registryMutex.
     VNet_Socket* findLocalSocket(uint16_t port) const;
     platform::Mutex registryMutex;
+    // Vornet::Clear stopped the sockets and Vornet::Init has not started
+    // them again; under registryMutex.
+    bool socketsCleared = false;
     // Moves on after every batch of datagrams the reader has queued; a
     // blocking hasPacket waits for it.
     platform::Notifier readBatches;
@@ -64,9 +72,18 @@ private:
 // The published private block, null while no library object exists.
 Core* currentCore();
 
-// One more holder of a socket that Vornet::requestSocket gave out; each
-// lets go of it with Vornet::releaseSocket.
-void retainSocket(VNet_Socket* socket);
+// A control's holds on its sockets: Vornet::requestSocket and
+// Vornet::releaseSocket for a control, whose holds also keep a socket,
+// closed, past Vornet::Clear and the library object's end, until the
+// control lets go. holdSocket shares a UDP socket already open on the port;
+// holdSocketAgain is one more hold on a socket the control has.
+VNet_Socket* holdSocket(eVNet_AddressType type, uint16_t port);
+void holdSocketAgain(VNet_Socket* socket);
+void letGoOfSocket(VNet_Socket* socket);
+
+// Control objects that exist in the process, counted so that a library
+// object cleared or destroyed before them can say so.
+int32_t liveControls();
 
 // Process-wide connection time-out in milliseconds.
 uint32_t connectionTimeout();

@@ -254,7 +254,12 @@ bool VNet_Node_Private::queueEventFor(NodeConnState* state, eVNet_Event kind, in
 
 bool VNet_Node_Private::sendEventToGroup(int32_t mode, VNet_BitStream* stream, uint32_t group)
 {
-    if (!control || !stream) return false;
+    if (!stream) return false;
+    if (!control) {
+        log(LogError, nullptr, "VNet_Node::sendEventToGroup(): node not registered");
+        destroyStream(stream);
+        return false;
+    }
     VNet_ConnGroupManager& groups = control->groupManager;
     if (!groups.checkGroupExists(group)) {
         log(LogError, nullptr, "VNet_Node::sendEventToGroup(): group does not exist: %d", int(group));

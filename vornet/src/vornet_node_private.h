@@ -417,7 +417,10 @@ public:
     bool beginSetup(uint16_t expected);
     bool endSetup();
     void addOwnedReplicator(VNet_Replicator* replicator, const char* context);
+    // A replicator the node owns is deleted when it is refused.
     void addReplicator(VNet_Replicator* replicator, bool owns);
+    const char* replicatorRefusal(const VNet_Replicator* replicator) const;
+    void refuseReplicator(VNet_Replicator* replicator, bool owns, const char* reason);
     void clearReplicators();
     // The replicators of the application's leave the table, the basic ones
     // for their skippers: once the handle is gone nothing reads or writes
@@ -618,6 +621,8 @@ private:
     void writeEventItem(const NodeEvent* event, int32_t mode, uint8_t order, VNet_BitStream* stream);
     // Makes fresh data of the event now; false when it is to be dropped.
     bool buildFresh(NodeEvent* event, uint32_t connectionId);
+    // Grows a full table; false when memory runs out.
+    bool makeRoomForReplicator();
     void insertReplicator(VNet_Replicator* replicator, bool sparse);
     void markDirty(uint16_t index);
     void markDirty(NodeConnState* state, uint16_t index);

@@ -149,28 +149,45 @@ void VNet_Node_Private::addOwnedReplicator(VNet_Replicator* replicator, const ch
         return;
     }
     addReplicator(replicator, true);
-    // A refused replicator is not the node's to keep.
-    bool kept = false;
-    for (uint16_t i = 0; i < replicators_size && !kept; ++i) kept = replicators[i] == replicator;
-    if (!kept) delete replicator;
+}
+
+// Why the replicator cannot go into the table now; null when it can.
+const char* VNet_Node_Private::replicatorRefusal(const VNet_Replicator* replicator) const
+{
+    if (!(flags & NodeSetupOpen)) {
+        return isRegistered() ? "No replication setup after node registration allowed"
+                              : "replication set-up not open: add replicators between beginReplicationSetup() and "
+                                "endReplicationSetup()";
+    }
+    if (!(replicator->getFlags() & VNET_REPLICATOR_INITIALIZED) || !replicator->getSetup()) {
+        (void)VNET_CHECK(false, "Replicator not initialized properly");
+        return "Replicator not initialized (->Init() not called";
+    }
+    const uint8_t setup = setupFlags(replicator);
+    if ((setup & VNET_REPFLAG_STARTCLEAN) && (setup & VNET_REPFLAG_ONLYONCE))
+        return "VNET_REPFLAG_STARTCLEAN and VNET_REPFLAG_ONLYONCE cannot be used together";
+    static_assert(kMaxReplicators == 512, "the refusal names the bound");
+    if (replicatorCount >= kMaxReplicators) return "no more than 512 replicators per node";
+    return nullptr;
+}
+
+// A replicator handed to the node to own is the library's from the call
+// on, refused or not: the application lets go of it.
+void VNet_Node_Private::refuseReplicator(VNet_Replicator* replicator, bool owns, const char* reason)
+{
+    log(LogError, "addReplicator", "%s - replicator refused%s", reason, owns ? " and deleted" : "");
+    if (owns) delete replicator;
 }
 
 void VNet_Node_Private::addReplicator(VNet_Replicator* replicator, bool owns)
 {
-    if (!(flags & NodeSetupOpen) || !replicator) return;
-    if (!(replicator->getFlags() & VNET_REPLICATOR_INITIALIZED) || !replicator->getSetup()) {
-        (void)VNET_CHECK(false, "Replicator not initialized properly");
-        log(LogError, "addReplicator", "Replicator not initialized (->Init() not called");
+    if (!replicator) return;
+    if (const char* reason = replicatorRefusal(replicator)) {
+        refuseReplicator(replicator, owns, reason);
         return;
     }
-    const uint8_t setup = setupFlags(replicator);
-    if ((setup & VNET_REPFLAG_STARTCLEAN) && (setup & VNET_REPFLAG_ONLYONCE)) {
-        log(LogError, "addReplicator", "VNET_REPFLAG_STARTCLEAN and VNET_REPFLAG_ONLYONCE cannot be used together");
-        return;
-    }
-    if (replicatorCount >= kMaxReplicators) {
-        log(LogError, "addReplicator", "no more than %d replicators per node - replicator refused",
-            int(kMaxReplicators));
+    if (!makeRoomForReplicator()) {
+        refuseReplicator(replicator, owns, "out of memory");
         return;
     }
     if (owns) {
@@ -181,46 +198,44 @@ void VNet_Node_Private::addReplicator(VNet_Replicator* replicator, bool owns)
             skipper = static_cast<VNet_ReplicatorBasic*>(replicator)->createSkipper();
             // Data that nothing can pass by ends the reading of its packet.
             if (!skipper) skipper = new DataSkipper(*replicator, nullptr, 0);
-            if (!skipper) {
-                log(LogError, "addReplicator", "out of memory");
-                return;
-            }
         }
-        if (!foreignReplicators.append({replicator, skipper})) {
+        const bool kept = (skipper || !(replicator->getFlags() & VNET_REPLICATOR_BASIC)) &&
+                          foreignReplicators.append({replicator, skipper});
+        if (!kept) {
             delete skipper;
-            log(LogError, "addReplicator", "out of memory");
+            refuseReplicator(replicator, owns, "out of memory");
             return;
         }
     }
-    insertReplicator(replicator, (setup & VNET_REPFLAG_SPARSE) != 0);
+    insertReplicator(replicator, (setupFlags(replicator) & VNET_REPFLAG_SPARSE) != 0);
     if (replicator->getFlags() & VNET_REPLICATOR_ADVANCED) {
         flags |= NodeHasAdvanced;
         static_cast<VNet_ReplicatorAdvanced*>(replicator)->setNode(handle);
     }
 }
 
+bool VNet_Node_Private::makeRoomForReplicator()
+{
+    if (replicatorCount < replicators_size) return true;
+    if (checkingBuild)
+        log(LogWarning, "addReplicator()",
+            "performance warning: adding more replicators than indicated, reallocation needed");
+    uint32_t grown = uint32_t(replicators_size) + kGrowth;
+    if (grown > kMaxReplicators) grown = kMaxReplicators;
+    auto** table = allocateArray<VNet_Replicator*>(grown);
+    if (!table) return false;
+    const uint16_t sparseCount = uint16_t(replicatorCount - replicator_normal_count);
+    for (uint32_t i = 0; i < grown; ++i) table[i] = nullptr;
+    for (uint16_t i = 0; i < replicator_normal_count; ++i) table[i] = replicators[i];
+    for (uint16_t i = 0; i < sparseCount; ++i) table[grown - 1 - i] = replicators[replicators_size - 1 - i];
+    release(replicators);
+    replicators = table;
+    replicators_size = uint16_t(grown);
+    return true;
+}
+
 void VNet_Node_Private::insertReplicator(VNet_Replicator* replicator, bool sparse)
 {
-    if (replicatorCount == replicators_size) {
-        if (checkingBuild)
-            log(LogWarning, "addReplicator()",
-                "performance warning: adding more replicators than indicated, reallocation needed");
-        uint32_t grown = uint32_t(replicators_size) + kGrowth;
-        if (grown > kMaxReplicators) grown = kMaxReplicators;
-        auto** table = allocateArray<VNet_Replicator*>(grown);
-        if (!table) {
-            log(LogError, "addReplicator()", "out of memory");
-            return;
-        }
-        const uint16_t sparseCount = uint16_t(replicatorCount - replicator_normal_count);
-        for (uint32_t i = 0; i < grown; ++i) table[i] = nullptr;
-        for (uint16_t i = 0; i < replicator_normal_count; ++i) table[i] = replicators[i];
-        for (uint16_t i = 0; i < sparseCount; ++i)
-            table[grown - 1 - i] = replicators[replicators_size - 1 - i];
-        release(replicators);
-        replicators = table;
-        replicators_size = uint16_t(grown);
-    }
     const VNet_ReplicatorSetup* setup = replicator->getSetup();
     if (setup->getMinDelay() != -1 || setup->getMaxDelay() != -1) flags |= NodeTimed;
     uint16_t index;

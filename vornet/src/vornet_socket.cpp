@@ -12,6 +12,17 @@ VNet_Socket::VNet_Socket(eVNet_AddressType type) : m_type(type)
 
 VNet_Socket::~VNet_Socket()
 {
+    dropQueued();
+}
+
+void VNet_Socket::close()
+{
+    m_closed = true;
+    dropQueued();
+}
+
+void VNet_Socket::dropQueued()
+{
     platform::MutexLock lock(m_queueMutex);
     m_queue.takeEvery([](const VNet_Packet*) { return true; }, [](VNet_Packet* packet) { delete packet; });
 }

@@ -52,6 +52,14 @@ public:
     // Writes the datagram header at the start of the packet's stream.
     virtual bool addPacketHeader(VNet_Packet* packet, uint8_t sourceId, uint8_t destinationId, uint32_t flags) = 0;
 
+    // Vornet::Clear and the library object's end close every socket: from
+    // then on it sends and receives nothing, and what was queued is
+    // dropped. A control that still holds it keeps it in memory, closed,
+    // until it lets go: its connections send through it and make their
+    // packets from its pool until they are destroyed.
+    virtual void close();
+    bool isClosed() const { return m_closed.load(); }
+
     // A control announces that it takes the packets addressed to its id
     // from this socket, and withdraws when it lets go of the socket or
     // changes its id. Counted per id; withdrawing the last claim on an id
@@ -75,9 +83,14 @@ public:
     // packets sent or handled come back.
     Vornet_Private::PacketPool& packets() { return m_packets; }
 
-    // Kept by the registry, under its mutex.
+    // Kept by the registry, under its mutex, while the socket is registered.
     int32_t getReferenceCount() const { return m_references; }
     void setReferenceCount(int32_t count) { m_references = count; }
+    // The holds of controls among the references, which alone keep a
+    // closed socket; the last one let go of frees it.
+    void addControlHold() { ++m_controlHolds; }
+    int32_t dropControlHold() { return --m_controlHolds; }
+    bool hasControlHolds() const { return m_controlHolds.load() > 0; }
 
 protected:
     explicit VNet_Socket(eVNet_AddressType type);
@@ -100,8 +113,13 @@ protected:
     platform::Mutex m_queueMutex;
 
 private:
+    void dropQueued();
+
     eVNet_AddressType m_type;
     int32_t m_references = 0;
+    // Controls may share a closed socket from several threads.
+    std::atomic<int32_t> m_controlHolds{0};
+    std::atomic<bool> m_closed{false};
     // Set by a control on its thread while the reader may be parsing.
     std::atomic<unsigned char> m_width{0};
     std::atomic<bool> m_widthSet{false};

@@ -29,7 +29,7 @@ bool VNet_SocketLocal::sendPacket(VNet_Packet* packet)
 {
     if (!packet) return false;
     Core* core = currentCore();
-    if (!core || !packet->getStream()) {
+    if (!core || !packet->getStream() || isClosed()) {
         delete packet;
         return false;
     }

@@ -31,9 +31,9 @@ VNet_Socket* createSocket(eVNet_AddressType type, unsigned short port)
     return nullptr;
 }
 
-}  // namespace
-
-VNet_Socket* Vornet::requestSocket(eVNet_AddressType type, unsigned short port, bool share)
+// Counts one more holder of a socket; a control's hold also keeps the
+// socket, closed, past Vornet::Clear and the library object's end.
+VNet_Socket* addHolder(eVNet_AddressType type, unsigned short port, bool share, bool byControl)
 {
     Core* core = currentCore();
     if (!core) return nullptr;
@@ -44,63 +44,119 @@ VNet_Socket* Vornet::requestSocket(eVNet_AddressType type, unsigned short port, 
     // Held from the search to the registration, so two requests for one
     // port never open two sockets.
     platform::MutexLock lock(core->registryMutex);
-    if (type == eVNet_AddressUDP) {
-        if (VNet_Socket* existing = findUdpSocket(*core, port)) {
-            if (!share) return nullptr;
-            existing->setReferenceCount(existing->getReferenceCount() + 1);
-            return existing;
-        }
+    if (core->socketsCleared) {
+        logMessage(LogError, "Vornet::requestSocket(): Vornet::Clear() closed the sockets - call Vornet::Init() "
+                             "before opening new ones");
+        return nullptr;
     }
-    VNet_Socket* socket = createSocket(type, port);
-    if (!socket) return nullptr;
-    if (!core->sockets[type].append(socket)) fatalError("Vornet::requestSocket(): out of memory");
-    if (type == eVNet_AddressLocal && !core->localSocketsByPort.insert(port, socket))
-        fatalError("Vornet::requestSocket(): out of memory");
-    socket->setReferenceCount(1);
-    if (type == eVNet_AddressUDP) core->readerWake.notifyAll();
+    VNet_Socket* socket = type == eVNet_AddressUDP ? findUdpSocket(*core, port) : nullptr;
+    if (socket) {
+        if (!share) return nullptr;
+        socket->setReferenceCount(socket->getReferenceCount() + 1);
+    } else {
+        socket = createSocket(type, port);
+        if (!socket) return nullptr;
+        if (!core->sockets[type].append(socket)) fatalError("Vornet::requestSocket(): out of memory");
+        if (type == eVNet_AddressLocal && !core->localSocketsByPort.insert(port, socket))
+            fatalError("Vornet::requestSocket(): out of memory");
+        socket->setReferenceCount(1);
+        if (type == eVNet_AddressUDP) core->readerWake.notifyAll();
+    }
+    if (byControl) socket->addControlHold();
     return socket;
 }
 
-void Vornet::releaseSocket(VNet_Socket* socket)
+// Searched by pointer only: a socket the application lets go of may be
+// gone already, so nothing is read from it before it is found in a list.
+// Under the registry mutex; false when no list holds it.
+bool releaseRegistered(Core& core, VNet_Socket* socket, bool byControl)
 {
-    Core* core = currentCore();
-    if (!core || !socket) return;
-    // Searched by pointer only: the socket may be gone already, so nothing
-    // is read from it before it is found in a list.
-    platform::MutexLock lock(core->registryMutex);
-    for (auto& list : core->sockets) {
+    for (auto& list : core.sockets) {
         auto* node = list.find(socket);
         if (!node) continue;
         socket->setReferenceCount(socket->getReferenceCount() - 1);
+        if (byControl) socket->dropControlHold();
         if (socket->getReferenceCount() <= 0) {
             list.remove(node);
-            if (&list == &core->sockets[Core::SocketLocal])
-                core->localSocketsByPort.erase(socket->getPort(), socket);
+            if (&list == &core.sockets[Core::SocketLocal]) core.localSocketsByPort.erase(socket->getPort(), socket);
             delete socket;
         }
+        return true;
+    }
+    return false;
+}
+
+void dropHolder(VNet_Socket* socket, bool byControl)
+{
+    if (!socket) return;
+    if (Core* core = currentCore()) {
+        platform::MutexLock lock(core->registryMutex);
+        if (releaseRegistered(*core, socket, byControl)) return;
+    }
+    // A control's socket that no registry holds was closed while the
+    // control held it, and lives for the control's holds alone.
+    if (byControl) {
+        if (socket->dropControlHold() == 0) delete socket;
         return;
     }
     logMessage(LogWarning, "Vornet::releaseSocket(): socket not found");
 }
 
-namespace Vornet_Private {
+}  // namespace
 
-void retainSocket(VNet_Socket* socket)
+VNet_Socket* Vornet::requestSocket(eVNet_AddressType type, unsigned short port, bool share)
 {
-    Core* core = currentCore();
-    if (!core || !socket) return;
-    platform::MutexLock lock(core->registryMutex);
-    socket->setReferenceCount(socket->getReferenceCount() + 1);
+    return addHolder(type, port, share, false);
 }
 
-void Core::destroySockets()
+void Vornet::releaseSocket(VNet_Socket* socket)
+{
+    dropHolder(socket, false);
+}
+
+namespace Vornet_Private {
+
+VNet_Socket* holdSocket(eVNet_AddressType type, uint16_t port)
+{
+    return addHolder(type, port, true, true);
+}
+
+void holdSocketAgain(VNet_Socket* socket)
+{
+    // The control holds it already, so it cannot go meanwhile.
+    socket->addControlHold();
+    Core* core = currentCore();
+    if (!core) return;
+    platform::MutexLock lock(core->registryMutex);
+    for (auto& list : core->sockets) {
+        if (list.find(socket)) socket->setReferenceCount(socket->getReferenceCount() + 1);
+    }
+}
+
+void letGoOfSocket(VNet_Socket* socket)
+{
+    dropHolder(socket, true);
+}
+
+void Core::closeSockets(bool untilInit)
 {
     platform::MutexLock lock(registryMutex);
     for (auto& list : sockets) {
-        for (auto* node = list.first(); node; node = node->next) delete node->payload;
+        for (auto* node = list.first(); node; node = node->next) {
+            VNet_Socket* socket = node->payload;
+            socket->close();
+            if (!socket->hasControlHolds()) delete socket;
+        }
         list.clear();
     }
     localSocketsByPort.clear();
+    socketsCleared = untilInit;
+}
+
+void Core::reopenSockets()
+{
+    platform::MutexLock lock(registryMutex);
+    socketsCleared = false;
 }
 
 VNet_Socket* Core::findLocalSocket(uint16_t port) const

@@ -59,6 +59,12 @@ bool VNet_SocketUDP::initSocket(uint16_t port)
     return true;
 }
 
+void VNet_SocketUDP::close()
+{
+    VNet_Socket::close();
+    m_socket.close();
+}
+
 bool VNet_SocketUDP::addPacketHeader(VNet_Packet* packet, uint8_t sourceId, uint8_t destinationId, uint32_t flags)
 {
     VNet_BitStream* stream = packet ? packet->getStream() : nullptr;
@@ -183,7 +189,8 @@ bool VNet_SocketUDP::hasPacket(bool noBlock, uint8_t controlId)
         {
             platform::MutexLock lock(m_queueMutex);
             if (hasQueued(controlId)) return true;
-            if (noBlock || !core) return false;
+            // Nothing comes to a closed socket any more.
+            if (noBlock || !core || isClosed()) return false;
             // Noted under the queue lock: a batch queued after the check
             // moves the count on, so the wait below cannot miss it.
             seen = core->readBatches.count();
@@ -200,6 +207,10 @@ bool VNet_SocketUDP::sendDatagram(const char* bytes, unsigned length, const plat
 bool VNet_SocketUDP::sendPacket(VNet_Packet* packet)
 {
     if (!packet) return false;
+    if (isClosed()) {
+        packets().recycle(packet);
+        return false;
+    }
     const unsigned size = packet->getSize();
     if (size > kMaxPacketBytes) {
         logMessage(LogError, "VNet_SocketUDP::sendPacket(): packet greater than 1024b: %db", int(size));
@@ -257,6 +268,7 @@ void VNet_SocketUDP::broadcast(const char* bytes, unsigned length, uint16_t port
 
 bool VNet_SocketUDP::sendRawPacket(const VNet_Address& address, const char* bytes, unsigned length)
 {
+    if (isClosed()) return false;
     if (bytes && sendDatagram(bytes, length, endpointOf(address))) return true;
     logMessage(LogError, "VNet_SocketUDP::sendRawPacket(): send failed");
     return false;

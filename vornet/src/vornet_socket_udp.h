@@ -30,6 +30,8 @@ public:
     // The system's handle, -1 when closed.
     int handle() const { return m_socket.handle(); }
 
+    // Frees the port at once.
+    void close() override;
     // A packet with a mark is a broadcast: it goes out on every local
     // interface to the destination's port.
     bool sendPacket(VNet_Packet* packet) override;

@@ -26,16 +26,21 @@ public:
     explicit Vornet(const char* logFileName);
     // Hands every log line, without its newline, to the callback.
     explicit Vornet(LogCallback logCallback);
+    // Closes the sockets still registered, as Clear does.
     ~Vornet();
 
     // Two objects sharing one private block would tear it down twice.
     Vornet(const Vornet&) = delete;
     Vornet& operator=(const Vornet&) = delete;
 
-    // Readies the socket layer; false when the object has no private block.
+    // Readies the socket layer, also after Clear; false when the object has
+    // no private block.
     bool Init();
-    // Destroys every registered socket, whatever its users. Call it after
-    // the control objects are gone and before destroying this object.
+    // Closes every registered socket, whatever its users; no socket opens
+    // again until Init. Call it after the control objects are gone and
+    // before destroying this object. A control that still exists finds its
+    // sockets closed: it sends nothing and refuses the calls that need
+    // them, and may be destroyed later (the log says it came too late).
     void Clear();
 
     void setConnectionTimeout(uint32_t milliseconds);

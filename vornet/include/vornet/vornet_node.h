@@ -156,6 +156,9 @@ public:
     // still arrives for it is passed by through its createSkipper. A basic
     // replicator may even go just before the handle; an advanced one is
     // detached by the handle's destructor, so it must still exist then.
+    // A refused replicator (outside the set-up, after registration, not
+    // initialised) is deleted when the node was to own it, and the log says
+    // why.
     void addReplicator(VNet_Replicator* replicator, bool nodeOwnsIt);
     void setUpdatePriority(unsigned short priority);
     // False when the relation would close a cycle.

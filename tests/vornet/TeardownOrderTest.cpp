@@ -1,0 +1,320 @@
+// The library object, its controls and their nodes torn down in the orders
+// an application gets wrong: a library object that goes before its
+// controls, Clear() while they live, Clear() twice, a control made after
+// Clear(). Whatever the order, nothing touches freed memory (run under the
+// sanitizers), a control whose sockets went sends nothing and refuses the
+// calls that need them, and the log says what the application did wrong.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "FileTransferSupport.h"
+#include "NodeSupport.h"
+
+namespace {
+
+using namespace node_test;
+using namespace file_test;
+
+constexpr unsigned short kServerPort = 2;
+constexpr unsigned short kClientPort = 1;
+// What the library says when the application breaks the documented order.
+constexpr const char* kClearedEarly = "Vornet::Clear(): 2 control objects still exist";
+constexpr const char* kDestroyedEarly = "Vornet::~Vornet(): 2 control objects still exist";
+constexpr const char* kRefused = "its sockets were closed by Vornet::Clear() or the library object's end";
+
+// What the two controls are busy with when the teardown begins.
+enum class Load { Connection, ConnectionOverUdp, FileOnItsWay, Nodes };
+// The order in which the application tears them down.
+enum class Order { ClearThenControls, LibraryFirst, ClearLibraryThenSteps, ClearTwice };
+
+const char* const kLoadNames[] = {"Connection", "ConnectionOverUdp", "FileOnItsWay", "Nodes"};
+const char* const kOrderNames[] = {"ClearThenControls", "LibraryFirst", "ClearLibraryThenSteps", "ClearTwice"};
+
+void PrintTo(Load load, std::ostream* out)
+{
+    *out << kLoadNames[int(load)];
+}
+
+void PrintTo(Order order, std::ostream* out)
+{
+    *out << kOrderNames[int(order)];
+}
+
+// A server and a client over in-process sockets with a stepped clock, or
+// over UDP on 127.0.0.1 with the real one, whose library object may go
+// before them.
+class Teardown : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LogLines::clear();
+        library = std::make_unique<Vornet>(LogLines::capture);
+        ASSERT_TRUE(library->Init());
+        library->setLogLevel(2);
+    }
+    void TearDown() override
+    {
+        Vornet_Private::setConnectionTimeout(20000);
+        sender.reset();
+        receiver.reset();
+        things.clear();
+        client.reset();
+        server.reset();
+        library.reset();
+        clock.reset();
+    }
+
+    void openControls(bool udp)
+    {
+        server = std::make_unique<NodeControl>();
+        client = std::make_unique<NodeControl>();
+        server->VNet_setDebugName("server");
+        client->VNet_setDebugName("client");
+        if (udp) {
+            const unsigned short port = openOnAnyUdpPort(*server);
+            ASSERT_NE(port, 0);
+            ASSERT_NE(openOnAnyUdpPort(*client), 0);
+            serverAddress = transport_test::loopback(port);
+        } else {
+            clock = std::make_unique<TestClock>();
+            ASSERT_TRUE(server->VNet_initSockets(false, 0, kServerPort, 0));
+            ASSERT_TRUE(client->VNet_initSockets(false, 0, kClientPort, 0));
+            serverAddress = transport_test::localPort(kServerPort);
+        }
+    }
+
+    // Connects the client, enters level 1 and waits for a proxy of every
+    // object the server has.
+    void connect()
+    {
+        clientSide = client->VNet_Connect(serverAddress, nullptr);
+        ASSERT_TRUE(run([&] { return client->find("result") && server->count("established") == 1; }));
+        serverSide = server->find("established")->id;
+        ASSERT_TRUE(client->VNet_requestVornMode(clientSide, 1));
+        ASSERT_TRUE(run([&] { return client->find("levelResult") && client->proxies.size() == things.size(); }));
+    }
+
+    void addThings(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            things.push_back(std::make_unique<Thing>());
+            things.back()->set(1, i);
+            ASSERT_TRUE(things.back()->node.registerNodeDynamic(server->thingClass, server.get()));
+        }
+    }
+
+    // Offers a file from the first object to its proxy, and waits until
+    // some of it has arrived.
+    void startFile()
+    {
+        sender = std::make_unique<FileEndpoint>(things.front()->node, outbox.path());
+        receiver = std::make_unique<FileEndpoint>(client->proxies.begin()->second->node, inbox.path());
+        writeFile(outbox / "map.bin", patternBytes(400000, 7));
+        ASSERT_NE(sender->send(serverSide, outbox / "map.bin", "map.bin"), 0u);
+        ASSERT_TRUE(run([&] {
+            sender->poll();
+            receiver->poll();
+            return receiver->chunkLengths.size() >= 3;
+        }));
+        ASSERT_FALSE(receiver->has("complete map.bin"));
+    }
+
+    void prepare(Load load)
+    {
+        openControls(load == Load::ConnectionOverUdp);
+        if (HasFatalFailure()) return;
+        if (load == Load::FileOnItsWay) addThings(1);
+        if (load == Load::Nodes) addThings(5);
+        connect();
+        if (HasFatalFailure() || load != Load::FileOnItsWay) return;
+        startFile();
+    }
+
+    // One step of whichever controls are left; the clock moves 5 ms, or
+    // 1 ms passes on the real one.
+    void step()
+    {
+        for (NodeControl* control : {client.get(), server.get()}) {
+            if (control) control->step();
+        }
+        if (clock) {
+            clock->advance(5);
+        } else {
+            Vornet::Sleep(1);
+        }
+    }
+
+    template <typename Condition>
+    bool run(Condition done, int limit = 40000)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            step();
+        }
+        return done();
+    }
+
+    // Steps for the milliseconds of library time given.
+    void stepFor(uint32_t ms)
+    {
+        const uint32_t start = Vornet::getTime();
+        while (Vornet::getTime() - start < ms) step();
+    }
+
+    // The calls that need a socket, made by a control whose sockets were
+    // taken while a log still exists: each is refused, saying why.
+    void expectSocketCallsRefused()
+    {
+        LogLines::clear();
+        EXPECT_EQ(client->VNet_Connect(serverAddress, nullptr), 0u);
+        EXPECT_TRUE(LogLines::contains(std::string("[client]: VNet_Connect(): ") + kRefused)) << LogLines::all();
+        auto* message = new VNet_BitStream(8);
+        message->addInt(42, 32);
+        EXPECT_FALSE(client->VNet_sendData(clientSide, message, eVNet_ReliableOrdered));
+        EXPECT_TRUE(LogLines::contains(std::string("[client]: VNet_sendData(): ") + kRefused)) << LogLines::all();
+    }
+
+    // Clear() while both controls exist, which the log says is too early.
+    void clearTooEarly()
+    {
+        LogLines::clear();
+        library->Clear();
+        EXPECT_TRUE(LogLines::contains(kClearedEarly)) << LogLines::all();
+    }
+
+    void destroyControls()
+    {
+        client.reset();
+        server.reset();
+    }
+
+    std::unique_ptr<Vornet> library;
+    std::unique_ptr<TestClock> clock;
+    std::unique_ptr<NodeControl> server;
+    std::unique_ptr<NodeControl> client;
+    VNet_Address serverAddress;
+    unsigned clientSide = 0;
+    unsigned serverSide = 0;
+    std::vector<std::unique_ptr<Thing>> things;
+    TempFolder outbox;
+    TempFolder inbox;
+    std::unique_ptr<FileEndpoint> sender;
+    std::unique_ptr<FileEndpoint> receiver;
+};
+
+class TeardownOrders : public Teardown, public ::testing::WithParamInterface<std::tuple<Order, Load>> {};
+
+// The objects stay registered through all of it: their nodes outlive the
+// controls, which is one more thing done out of order.
+TEST_P(TeardownOrders, TouchNothingFreedAndTheLogSaysWhatWentWrong)
+{
+    prepare(std::get<1>(GetParam()));
+    if (HasFatalFailure()) return;
+    // The file's endpoints read nodes that the controls take along.
+    sender.reset();
+    receiver.reset();
+    switch (std::get<0>(GetParam())) {
+    case Order::ClearThenControls:
+        clearTooEarly();
+        expectSocketCallsRefused();
+        destroyControls();
+        break;
+    case Order::LibraryFirst:
+        library.reset();
+        EXPECT_TRUE(LogLines::contains(kDestroyedEarly)) << LogLines::all();
+        stepFor(50);
+        destroyControls();
+        break;
+    case Order::ClearLibraryThenSteps:
+        clearTooEarly();
+        library.reset();
+        stepFor(200);
+        destroyControls();
+        break;
+    case Order::ClearTwice:
+        clearTooEarly();
+        stepFor(50);
+        clearTooEarly();
+        expectSocketCallsRefused();
+        destroyControls();
+        LogLines::clear();
+        library->Clear();
+        EXPECT_FALSE(LogLines::contains("still exist")) << "no control is left to warn of";
+        break;
+    }
+    EXPECT_FALSE(LogLines::contains("Assertion")) << LogLines::all();
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<Order, Load>>& info)
+{
+    return std::string(kOrderNames[int(std::get<0>(info.param))]) + "_" + kLoadNames[int(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TeardownOrders,
+    ::testing::Combine(::testing::Values(Order::ClearThenControls, Order::LibraryFirst, Order::ClearLibraryThenSteps,
+                                         Order::ClearTwice),
+                       ::testing::Values(Load::Connection, Load::ConnectionOverUdp, Load::FileOnItsWay, Load::Nodes)),
+    caseName);
+
+class ClearedSockets : public Teardown, public ::testing::WithParamInterface<bool> {};
+
+// The controls that held the sockets stay silent however long they are
+// stepped, while a control made after Clear() opens none until Init() and
+// then reaches the same port. The library object then goes before all of
+// them.
+TEST_P(ClearedSockets, SilenceTheirControlsAndOpenAgainOnlyAfterInit)
+{
+    const bool udp = GetParam();
+    prepare(udp ? Load::ConnectionOverUdp : Load::Connection);
+    if (HasFatalFailure()) return;
+    library->setConnectionTimeout(1000);
+    library->Clear();
+
+    auto late = std::make_unique<NodeControl>();
+    late->VNet_setDebugName("late");
+    const auto openLate = [&] { return udp ? openOnAnyUdpPort(*late) != 0 : late->VNet_initSockets(false, 0, 3, 0); };
+    EXPECT_FALSE(openLate());
+    EXPECT_TRUE(LogLines::contains("Vornet::requestSocket(): Vornet::Clear() closed the sockets - call Vornet::Init()"))
+        << LogLines::all();
+    ASSERT_TRUE(library->Init());
+    ASSERT_TRUE(openLate());
+
+    // Taken on the server's port once it is free, as a stranger would: the
+    // socket reader may still be waiting on the closed socket for a moment.
+    const eVNet_AddressType type = udp ? eVNet_AddressUDP : eVNet_AddressLocal;
+    VNet_Socket* listener = nullptr;
+    ASSERT_TRUE(run([&] { return (listener = Vornet::requestSocket(type, serverAddress.getPort(), false)); }))
+        << LogLines::all();
+    listener->attachReceiver(0);
+    stepFor(udp ? 300 : 2000);
+    EXPECT_FALSE(listener->hasPacket(true, 0)) << "a control whose sockets were closed sent a datagram";
+    EXPECT_TRUE(LogLines::contains("[client]: processOutput(): its sockets were closed by Vornet::Clear()"))
+        << LogLines::all();
+    // Its connection hears nothing more, and ends as any silent one does.
+    ASSERT_TRUE(run([&] { return client->find("closed") != nullptr; }));
+    EXPECT_EQ(client->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+
+    EXPECT_NE(late->VNet_Connect(serverAddress, nullptr), 0u);
+    EXPECT_TRUE(run([&] {
+        late->step();
+        return listener->hasPacket(true, 0);
+    }));
+    listener->detachReceiver(0);
+    Vornet::releaseSocket(listener);
+
+    library.reset();
+    EXPECT_TRUE(LogLines::contains("Vornet::~Vornet(): 3 control objects still exist")) << LogLines::all();
+    late->step();
+    late.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ClearedSockets, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Udp" : "InProcess"; });
+
+}  // namespace
