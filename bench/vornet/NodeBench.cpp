@@ -139,6 +139,19 @@ struct World {
     }
 };
 
+// The server's output step of a round whose changes are made, timed alone:
+// not its input before it, nor the clients' steps after it. Called with the
+// timing paused; returns with it running.
+void timeServerOutput(benchmark::State& state, World& world)
+{
+    world.server->VNet_processInput(eVNet_NoBlock);
+    state.ResumeTiming();
+    world.server->VNet_processOutput();
+    state.PauseTiming();
+    for (auto& client : world.clients) client->step();
+    state.ResumeTiming();
+}
+
 void BM_ServerOutputStep(benchmark::State& state)
 {
     const int nodes = static_cast<int>(state.range(0));
@@ -157,12 +170,7 @@ void BM_ServerOutputStep(benchmark::State& state)
         // Distinct nodes each step, each taking a value it never had.
         for (int k = 0; k < kChangesPerStep; ++k)
             world.counters[(size_t(round) * kChangesPerStep + size_t(k)) % world.counters.size()]->value = round;
-        world.server->VNet_processInput(eVNet_NoBlock);
-        state.ResumeTiming();
-        world.server->VNet_processOutput();
-        state.PauseTiming();
-        for (auto& client : world.clients) client->step();
-        state.ResumeTiming();
+        timeServerOutput(state, world);
     }
     const double changed = double(state.iterations()) * kChangesPerStep * connections;
     const double bytes = double(world.bytesSent() - bytesBefore);
@@ -235,12 +243,7 @@ void BM_ServerOutputStepWithRemoval(benchmark::State& state)
             spares.back()->registerNodeDynamic(world.server->classId, world.server.get());
         }
         for (auto& counter : world.counters) counter->value = remover.step;
-        world.server->VNet_processInput(eVNet_NoBlock);
-        state.ResumeTiming();
-        world.server->VNet_processOutput();
-        state.PauseTiming();
-        for (auto& client : world.clients) client->step();
-        state.ResumeTiming();
+        timeServerOutput(state, world);
     }
     for (auto& counter : world.counters) counter->node.setReplicationInterceptor(nullptr);
 }

@@ -55,22 +55,33 @@ void reportTraffic(benchmark::State& state, const Traffic& traffic)
     state.counters["longest_queue"] = double(traffic.longestQueue);
 }
 
+// Makes a crowd of that size on that link, on a stepped clock, and once
+// its clients have every object hands it to measure; false, the benchmark
+// skipped, when they did not get them.
+template <typename Measure>
+bool withStartedCrowd(benchmark::State& state, int objects, int clients, const moving_crowd::Link& link,
+                      Measure measure)
+{
+    stepped_clock::TestClock clock;
+    Vornet library;
+    bool started = library.Init();
+    moving_crowd::Crowd crowd(objects, clients, link, [&](uint32_t ms) { clock.advance(ms); });
+    started = started && crowd.start();
+    if (!started) {
+        state.SkipWithError("the clients did not receive every object");
+        return false;
+    }
+    measure(crowd);
+    return true;
+}
+
 void NodeSectionMovingObjects(benchmark::State& state)
 {
     Traffic traffic;
     for (auto _ : state) {
-        stepped_clock::TestClock clock;
-        {
-            Vornet library;
-            bool started = library.Init();
-            moving_crowd::Crowd crowd(int(state.range(0)), 2, 100, [&](uint32_t ms) { clock.advance(ms); });
-            started = started && crowd.start();
-            if (!started) {
-                state.SkipWithError("the clients did not receive every object");
-                return;
-            }
-            traffic = moveAndMeasure(crowd);
-        }
+        const bool ran = withStartedCrowd(state, int(state.range(0)), 2, moving_crowd::Link{100},
+                                          [&](moving_crowd::Crowd& crowd) { traffic = moveAndMeasure(crowd); });
+        if (!ran) return;
     }
     reportTraffic(state, traffic);
     state.counters["updates_per_s"] = traffic.arrivals.updates / (kMeasuredMs / 1000.0);
@@ -91,27 +102,19 @@ void NodeSectionThinLink(benchmark::State& state)
     uint32_t most = 0;
     uint32_t eventWait = 0;
     size_t eventsMissing = 0;
+    moving_crowd::Link link;
+    link.lagMs = 50;
+    link.bytesPerPacket = static_cast<unsigned short>(state.range(0));
+    link.eventEveryMs = 250;
     for (auto _ : state) {
-        stepped_clock::TestClock clock;
-        {
-            Vornet library;
-            bool started = library.Init();
-            moving_crowd::Link link;
-            link.lagMs = 50;
-            link.bytesPerPacket = static_cast<unsigned short>(state.range(0));
-            link.eventEveryMs = 250;
-            moving_crowd::Crowd crowd(200, 1, link, [&](uint32_t ms) { clock.advance(ms); });
-            started = started && crowd.start();
-            if (!started) {
-                state.SkipWithError("the client did not receive every object");
-                return;
-            }
+        const bool ran = withStartedCrowd(state, 200, 1, link, [&](moving_crowd::Crowd& crowd) {
             traffic = moveAndMeasure(crowd);
             fewest = crowd.fewestUpdates();
             most = crowd.mostUpdates();
             eventWait = crowd.longestEventWait(0, kMotionMs);
             eventsMissing = crowd.eventsMissing();
-        }
+        });
+        if (!ran) return;
     }
     reportTraffic(state, traffic);
     state.counters["updates_fewest"] = fewest;
@@ -137,26 +140,18 @@ void NodeSectionServerLoad(benchmark::State& state)
 {
     Traffic traffic;
     moving_crowd::ServerLoad load;
+    moving_crowd::Link link;
+    link.lagMs = 100;
+    link.bytesPerPacket = static_cast<unsigned short>(state.range(2));
     for (auto _ : state) {
-        stepped_clock::TestClock clock;
-        {
-            Vornet library;
-            bool started = library.Init();
-            moving_crowd::Link link;
-            link.lagMs = 100;
-            link.bytesPerPacket = static_cast<unsigned short>(state.range(2));
-            moving_crowd::Crowd crowd(int(state.range(0)), int(state.range(1)), link,
-                                      [&](uint32_t ms) { clock.advance(ms); });
-            started = started && crowd.start();
-            if (!started) {
-                state.SkipWithError("the clients did not receive every object");
-                return;
-            }
-            load = moving_crowd::ServerLoad{};
-            load.clock = platform::threadCpuMicroseconds;
-            crowd.measureServer(&load);
-            traffic = moveAndMeasure(crowd, crowd.now() + kMotionMs);
-        }
+        const bool ran =
+            withStartedCrowd(state, int(state.range(0)), int(state.range(1)), link, [&](moving_crowd::Crowd& crowd) {
+                load = moving_crowd::ServerLoad{};
+                load.clock = platform::threadCpuMicroseconds;
+                crowd.measureServer(&load);
+                traffic = moveAndMeasure(crowd, crowd.now() + kMotionMs);
+            });
+        if (!ran) return;
     }
     std::vector<uint32_t> frames = load.outputMicros;
     std::sort(frames.begin(), frames.end());
@@ -175,8 +170,6 @@ BENCHMARK(NodeSectionServerLoad)
     ->Args({2000, 16, 0})
     ->Args({2000, 16, 100})
     ->Args({1000, 1, 0})
-    ->Args({1000, 2, 100})
-    ->Args({2000, 4, 0})
     ->ArgNames({"objects", "clients", "bytes_per_packet"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
