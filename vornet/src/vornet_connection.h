@@ -576,6 +576,7 @@ private:
     ARRAY<Candidate> m_deletions;
     // The control's node removals when the lists were collected.
     uint64_t m_removalsCollected = 0;
+    uint64_t m_stateRemovalsCollected = 0;
     // While a node section is read: whether something has been taken from
     // it that reading it again would take twice (an announcement, an event,
     // a deletion on the acceptor), and whether it is refused whole.

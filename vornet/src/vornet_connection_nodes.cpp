@@ -296,12 +296,13 @@ int32_t VNet_Connection::orderLeaders(int32_t count)
 {
     if (count == 0) return 0;
     Candidate* first = &m_candidates[0];
+    const auto inOrder = [](const Candidate& a, const Candidate& b) { return ranksBefore(a, b); };
     if (count <= kLeaders) {
-        std::sort(first, first + count, ranksBefore);
+        std::sort(first, first + count, inOrder);
         return count;
     }
-    std::nth_element(first, first + kLeaders, first + count, ranksBefore);
-    std::sort(first, first + kLeaders, ranksBefore);
+    std::nth_element(first, first + kLeaders, first + count, inOrder);
+    std::sort(first, first + kLeaders, inOrder);
     return kLeaders;
 }
 
@@ -320,7 +321,7 @@ int32_t VNet_Connection::orderRest(int32_t from, int32_t count, unsigned left)
             if (!roomTooSmallFor(first[i], 0, left)) first[kept++] = first[i];
         }
     }
-    std::sort(first + from, first + kept, ranksBefore);
+    std::sort(first + from, first + kept, [](const Candidate& a, const Candidate& b) { return ranksBefore(a, b); });
     return kept;
 }
 
@@ -367,6 +368,7 @@ uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* 
     };
     uint32_t largest = 0;
     m_removalsCollected = m_control->removals;
+    m_stateRemovalsCollected = m_control->stateRemovals;
     forEachNodeOf(*m_control, this, [&](VNet_Node_Private* node) {
         NodeConnState* state = node->linkedState(m_id);
         if (!state) return;
@@ -404,7 +406,11 @@ uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* 
 
 bool VNet_Connection::stillLinked(const Candidate& candidate) const
 {
-    if (m_control->removals != m_removalsCollected) {
+    // Nothing left the registry and no state ended since the walk began:
+    // every state collected stands.
+    const bool nodeRemoved = m_control->removals != m_removalsCollected;
+    if (!nodeRemoved && m_control->stateRemovals == m_stateRemovalsCollected) return true;
+    if (nodeRemoved) {
         // Registrations are never numbered twice: a node registered since
         // under the same id, at the same address even, is not the one
         // collected.

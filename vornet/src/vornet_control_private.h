@@ -242,6 +242,9 @@ public:
     // Nodes taken out of the registry so far: a walk that raises callbacks
     // learns from it whether a node it collected may be gone.
     uint64_t removals = 0;
+    // Node states ended so far (a node's link to a connection): with the
+    // removals, a walk learns whether the states it collected still stand.
+    uint64_t stateRemovals = 0;
     // Per local id, the unsettled packet records that name it. A removed
     // node's id stays reserved while any does: settling must not reach a
     // node registered later under the same id.

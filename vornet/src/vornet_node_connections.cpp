@@ -172,6 +172,7 @@ void VNet_Node_Private::destroyState(uint32_t connectionId)
     freeQueuedEvents(state);
     delete state;
     connectionStates->remove(connectionId);
+    if (control) ++control->stateRemovals;
 }
 
 void VNet_Node_Private::setOwner(uint32_t connectionId, bool owner)
