@@ -459,8 +459,10 @@ private:
                      NodeRecords* records, unsigned* carriedBits);
     // Puts the first candidates of the walk in order; how many.
     int32_t orderLeaders(int32_t count);
-    // Puts the rest in order once the walk reaches them; the new count.
-    int32_t orderRest(int32_t from, int32_t count, unsigned left);
+    int32_t orderNext(int32_t from, int32_t count, int32_t size);
+    // Puts more of the rest in order once the walk reaches them; the new
+    // count.
+    int32_t orderRest(int32_t from, int32_t count, unsigned left, int32_t* ordered);
     // Whether the candidate, not leading the packet, cannot go in what is
     // left of the budget: an event of it found no room in as much before.
     static bool roomTooSmallFor(const Candidate& candidate, unsigned position, unsigned budget);

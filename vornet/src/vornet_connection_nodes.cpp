@@ -242,8 +242,7 @@ bool VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
     for (int32_t i = 0; i < updates && bytePosition(stream) * 8 <= budget; ++i) {
         const bool leads = stream->getBitCount() == entriesStart;
         if (i == ordered) {
-            updates = orderRest(i, updates, leads ? 0 : budget - std::min(budget, stream->getBitCount()));
-            ordered = updates;
+            updates = orderRest(i, updates, leads ? 0 : budget - std::min(budget, stream->getBitCount()), &ordered);
             if (i == updates) break;
         }
         if (!leads && roomTooSmallFor(m_candidates[i], stream->getBitCount(), budget)) continue;
@@ -294,24 +293,31 @@ constexpr int32_t kLeaders = 64;
 // are passed by: only the leaders are put in order at first.
 int32_t VNet_Connection::orderLeaders(int32_t count)
 {
-    if (count == 0) return 0;
+    return count ? orderNext(0, count, kLeaders) : 0;
+}
+
+// Puts the `size` best of the candidates from `from` to count in order at
+// `from`; where the order now ends.
+int32_t VNet_Connection::orderNext(int32_t from, int32_t count, int32_t size)
+{
     Candidate* first = &m_candidates[0];
     const auto inOrder = [](const Candidate& a, const Candidate& b) { return ranksBefore(a, b); };
-    if (count <= kLeaders) {
-        std::sort(first, first + count, inOrder);
+    if (count - from <= size) {
+        std::sort(first + from, first + count, inOrder);
         return count;
     }
-    std::nth_element(first, first + kLeaders, first + count, inOrder);
-    std::sort(first, first + kLeaders, inOrder);
-    return kLeaders;
+    std::nth_element(first + from, first + from + size, first + count, inOrder);
+    std::sort(first + from, first + from + size, inOrder);
+    return from + size;
 }
 
 // With left bits of the budget left once entries went (0 while none did),
-// the candidates from `from` on that the walk would pass by there (an
-// event of theirs found no room in as much) are dropped: what is left only
-// shrinks, so it would pass them by wherever they ranked. The rest are put
-// in order; the new count.
-int32_t VNet_Connection::orderRest(int32_t from, int32_t count, unsigned left)
+// the candidates from `from` on that the walk would pass by there (they
+// found no room in as much) are dropped: what is left only shrinks, so it
+// would pass them by wherever they ranked. As many of the rest as were put
+// in order so far are put in order next; the new count, and in `ordered`
+// where the order ends.
+int32_t VNet_Connection::orderRest(int32_t from, int32_t count, unsigned left, int32_t* ordered)
 {
     Candidate* first = &m_candidates[0];
     int32_t kept = count;
@@ -321,17 +327,19 @@ int32_t VNet_Connection::orderRest(int32_t from, int32_t count, unsigned left)
             if (!roomTooSmallFor(first[i], 0, left)) first[kept++] = first[i];
         }
     }
-    std::sort(first + from, first + kept, [](const Candidate& a, const Candidate& b) { return ranksBefore(a, b); });
+    *ordered = orderNext(from, kept, std::max(from, kLeaders));
     return kept;
 }
 
 // Once a packet is nearly full, most nodes behind it cannot go in what is
-// left; asking each for its data (a movement's plan, say) at every packet
-// would cost the walk as much for the nodes that wait as for those that
-// go. A node whose event found no room in as much as is left now is passed
-// by: it waits, and rises, as it would have. What is kept is a lower bound
-// of what the node needs, so no node is passed by that would have gone,
-// unless what it has to send became smaller meanwhile.
+// left; asking each for its data (a movement's plan, its values) at every
+// packet would cost the walk as much for the nodes that wait as for those
+// that go. A node that found no room in as much of the budget as is left
+// now is passed by: it waits, and rises, as it would have. What is kept is
+// a lower bound of what the node needs (values that passed the datagram's
+// end needed more than the budget's room, which ends before it), so no
+// node is passed by that would have gone, unless what it has to send
+// became smaller meanwhile.
 bool VNet_Connection::roomTooSmallFor(const Candidate& candidate, unsigned position, unsigned budget)
 {
     const unsigned left = budget > position ? budget - position : 0;
@@ -341,7 +349,7 @@ bool VNet_Connection::roomTooSmallFor(const Candidate& candidate, unsigned posit
 void VNet_Connection::noteRoom(const Candidate& candidate, unsigned position, unsigned budget)
 {
     NodeConnState* state = candidate.state;
-    if (!(state->flags & StateEventWaits)) {
+    if (!state->waitsForRoom()) {
         state->roomTooSmall = 0;
         return;
     }

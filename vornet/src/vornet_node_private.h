@@ -130,9 +130,10 @@ struct NodeConnState : HookAllocated {
     // left of a packet (made when the first one does), and how many.
     BitArray* roomWait = nullptr;
     uint16_t roomWaiting = 0;
-    // What was left of a packet's budget, in bits, when an event of the
-    // node last found no room in it (0 once one went): the walk passes the
-    // node by where no more is left, without asking it for anything.
+    // What was left of a packet's budget, in bits, when the node last found
+    // no room in the packet for something it had (0 once all went): the
+    // walk passes the node by where no more is left, without asking it for
+    // anything.
     uint16_t roomTooSmall = 0;
     uint8_t nextOrderOut = 0;
     uint8_t nextOrderIn = 0;
