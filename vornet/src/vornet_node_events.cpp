@@ -507,9 +507,11 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
         // making, however many packets it waits for.
         const unsigned start = stream->getBitCount();
         const bool mayCross = room.lone || room.leads;
+        const auto itemBits = [&](unsigned payloadBits) {
+            return eventItemBits(event->kind, ref->mode, indexWidth(replicators_size), payloadBits);
+        };
         const auto fits = [&](unsigned payloadBits) {
-            const unsigned item = eventItemBits(event->kind, ref->mode, indexWidth(replicators_size), payloadBits);
-            const unsigned end = start + item + kClosingBits;
+            const unsigned end = start + itemBits(payloadBits) + kClosingBits;
             return end <= room.limitBits && (end <= room.budgetBits || mayCross);
         };
         if (event->fresh) {
@@ -523,7 +525,6 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
         }
         const unsigned payload = event->stream ? event->stream->getBitCount() : 0;
         if (!fits(payload)) break;
-        [[maybe_unused]] const unsigned item = eventItemBits(event->kind, ref->mode, indexWidth(replicators_size), payload);
         auto* record = ref->mode != eVNet_Unreliable ? new NodeRecords::Event : nullptr;
         if (ref->mode != eVNet_Unreliable && !(record && records->events.append(record))) {
             // Out of memory: the item waits too, and the packet keeps no
@@ -532,7 +533,8 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
             break;
         }
         writeEventItem(event, ref->mode, order, stream);
-        (void)VNET_CHECK(stream->getBitCount() == start + item, "an event item takes the bits it was measured at");
+        (void)VNET_CHECK(stream->getBitCount() == start + itemBits(payload),
+                         "an event item takes the bits it was measured at");
         if (event->fresh) {
             event->fresh->written(state->connectionId);
             event->fresh = nullptr;
