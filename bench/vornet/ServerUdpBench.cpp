@@ -116,9 +116,9 @@ std::vector<std::string> peerCommand(unsigned short port, benchmark::State& stat
 class PeerOutput {
 public:
     explicit PeerOutput(quillow::test::ChildProcess& peer) : m_peer(peer) {}
-    bool says(const char* text)
+    bool says(const char* text, bool readNow = false)
     {
-        if (Vornet::getTime() >= m_nextReadAt) {
+        if (readNow || Vornet::getTime() >= m_nextReadAt) {
             m_nextReadAt = Vornet::getTime() + 100;
             m_output = m_peer.output();
         }
@@ -147,7 +147,8 @@ bool serve(moving_crowd::Endpoint& server, Movers& movers, quillow::test::ChildP
     // to when it reads that they have, both read at the same pace.
     while (!output.says("updates ")) {
         const uint32_t frameStart = Vornet::getTime();
-        if (frameStart >= deadline || peer.exited()) {
+        // It may have said its last line and exited since it was last read.
+        if ((frameStart >= deadline || peer.exited()) && !output.says("updates ", true)) {
             failure = "the clients' process did not finish: " + output.last();
             return false;
         }
