@@ -14,40 +14,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <vector>
 
+#include "bench/vornet/CountedAllocations.h"
 #include "platform/Clock.h"
 #include "tests/vornet/MovingCrowd.h"
 #include "tests/vornet/TestClock.h"
 
 namespace {
-
-std::atomic<uint64_t> g_allocations{0};
-
-void* countedAllocate(unsigned int bytes)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(bytes);
-}
-
-void countedFree(void* memory)
-{
-    std::free(memory);
-}
-
-uint64_t allocationsSoFar()
-{
-    return g_allocations.load(std::memory_order_relaxed);
-}
-
-// The library counts its allocations while this object lives; made before
-// the library object, gone after it.
-struct CountedAllocations {
-    CountedAllocations() { Vornet::overrideMemoryHandlers(countedAllocate, countedFree); }
-    ~CountedAllocations() { Vornet::overrideMemoryHandlers(nullptr, nullptr); }
-};
 
 // How long the crowd moves before the server is measured, and for how long.
 struct Run {
@@ -83,7 +57,7 @@ bool measureCrowd(benchmark::State& state, int objects, int clients, const movin
     while (crowd.now() < measureFrom) crowd.frame(true);
     measured = Measured{};
     measured.load.clock = platform::threadCpuMicroseconds;
-    measured.load.allocationsSoFar = allocationsSoFar;
+    measured.load.allocationsSoFar = CountedAllocations::soFar;
     crowd.restartArrivals();
     crowd.measureServer(&measured.load);
     while (crowd.now() < measureFrom + run.measuredMs) crowd.frame(true);

@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "bench/vornet/CountedAllocations.h"
 #include "platform/Clock.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/vornet/MovingCrowd.h"
@@ -34,26 +34,6 @@ constexpr uint32_t kMeasureSeconds = 30;
 // How long the clients' process may take to say it measured, beyond the
 // time it measures.
 constexpr uint32_t kPeerSlackMs = 20000;
-
-std::atomic<uint64_t> g_allocations{0};
-
-void* countedAllocate(unsigned int bytes)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(bytes);
-}
-
-void countedFree(void* memory)
-{
-    std::free(memory);
-}
-
-// The library counts its allocations while this object lives; made before
-// the library object, gone after it.
-struct CountedAllocations {
-    CountedAllocations() { Vornet::overrideMemoryHandlers(countedAllocate, countedFree); }
-    ~CountedAllocations() { Vornet::overrideMemoryHandlers(nullptr, nullptr); }
-};
 
 // The server's objects, moving along x at a constant speed and on a sine
 // along y.
@@ -155,7 +135,7 @@ bool serve(moving_crowd::Endpoint& server, Movers& movers, quillow::test::ChildP
         if (!measuring && output.says("measuring")) {
             measuring = true;
             cpuAtStart = platform::processCpuMicroseconds();
-            allocationsAtStart = g_allocations.load();
+            allocationsAtStart = CountedAllocations::soFar();
             measureStart = frameStart;
         }
         movers.give();
@@ -169,7 +149,7 @@ bool serve(moving_crowd::Endpoint& server, Movers& movers, quillow::test::ChildP
     }
     if (measuring) {
         measured.cpuMicros = platform::processCpuMicroseconds() - cpuAtStart;
-        measured.allocations = g_allocations.load() - allocationsAtStart;
+        measured.allocations = CountedAllocations::soFar() - allocationsAtStart;
         measured.seconds = double(Vornet::getTime() - measureStart) / 1000.0;
     }
     const std::string& said = output.last();
