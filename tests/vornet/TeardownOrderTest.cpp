@@ -317,4 +317,41 @@ TEST_P(ClearedSockets, SilenceTheirControlsAndOpenAgainOnlyAfterInit)
 INSTANTIATE_TEST_SUITE_P(Links, ClearedSockets, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Udp" : "InProcess"; });
 
+// Over UDP or in-process; whether the first library object goes before the
+// second.
+class SecondLibraryObject : public Teardown, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+// A second library object replaces the published one while the first's
+// controls hold its sockets. A control destroyed then lets go of a socket
+// that the first still lists, whose reader watches it and whose end closes
+// it: the socket stays until the first lets go of it too, whichever library
+// object goes first.
+TEST_P(SecondLibraryObject, FreesNoSocketTheFirstStillLists)
+{
+    const bool udp = std::get<0>(GetParam());
+    const bool firstGoesFirst = std::get<1>(GetParam());
+    prepare(udp ? Load::ConnectionOverUdp : Load::Connection);
+    if (HasFatalFailure()) return;
+    library->setConnectionTimeout(1000);
+    auto second = std::make_unique<Vornet>(LogLines::capture);
+    ASSERT_TRUE(second->Init());
+
+    client.reset();
+    // The server goes on sending to the client's port, which the first
+    // library object's reader watches, until its connection ends.
+    ASSERT_TRUE(run([&] { return server->find("closed") != nullptr; })) << LogLines::all();
+    server.reset();
+    if (firstGoesFirst) library.reset();
+    second.reset();
+    library.reset();
+    EXPECT_FALSE(LogLines::contains("socket not found")) << LogLines::all();
+    EXPECT_FALSE(LogLines::contains("still exist")) << LogLines::all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SecondLibraryObject, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Udp" : "InProcess") +
+                                    (std::get<1>(info.param) ? "_FirstGoesFirst" : "_SecondGoesFirst");
+                         });
+
 }  // namespace
