@@ -6,10 +6,12 @@
 // calls that need them, and the log says what the application did wrong.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "FileTransferSupport.h"
@@ -315,6 +317,48 @@ TEST_P(ClearedSockets, SilenceTheirControlsAndOpenAgainOnlyAfterInit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ClearedSockets, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Udp" : "InProcess"; });
+
+class NodeSendsAfterClear : public Teardown, public ::testing::WithParamInterface<bool> {};
+
+// A node sends through its control's sockets: once Clear() closed them
+// while the control lived, each call of the node that sends is refused with
+// the line the control's own calls give, and frees the stream it was
+// handed. Each is taken before Clear().
+TEST_P(NodeSendsAfterClear, AreRefusedWithTheControlsLine)
+{
+    openControls(GetParam());
+    if (HasFatalFailure()) return;
+    addThings(1);
+    connect();
+    if (HasFatalFailure()) return;
+    writeFile(outbox / "map.bin", patternBytes(1000, 3));
+    const std::string path = (outbox / "map.bin").string();
+    VNet_Node& node = things.front()->node;
+    const auto stream = [] {
+        auto* made = new VNet_BitStream(8);
+        made->addInt(7, 8);
+        return made;
+    };
+    const std::vector<std::pair<std::string, std::function<bool()>>> sends = {
+        {"VNet_Node::sendEvent", [&] { return node.sendEvent(eVNet_ReliableOrdered, 0x01, stream()); }},
+        {"VNet_Node::sendEventDirect",
+         [&] { return node.sendEventDirect(eVNet_ReliableOrdered, stream(), serverSide); }},
+        {"VNet_Node::sendEventToGroup",
+         [&] { return node.sendEventToGroup(eVNet_ReliableOrdered, stream(), VNET_CONNGROUP_ALL); }},
+        {"VNet_Node::sendFile", [&] { return node.sendFile(path.c_str(), "map.bin", serverSide, stream(), 1.0f) != 0; }},
+    };
+    for (const auto& [call, send] : sends) EXPECT_TRUE(send()) << call << "\n" << LogLines::all();
+
+    clearTooEarly();
+    for (const auto& [call, send] : sends) {
+        LogLines::clear();
+        EXPECT_FALSE(send()) << call;
+        EXPECT_TRUE(LogLines::contains("[server]: " + call + "(): " + kRefused)) << call << "\n" << LogLines::all();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, NodeSendsAfterClear, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Udp" : "InProcess"; });
 
 // Over UDP or in-process; whether the first library object goes before the
