@@ -272,6 +272,7 @@ private:
     bool checkTimeout(uint32_t now);
     bool checkStalledData(uint32_t now);
     bool incomingDataWaits(uint32_t now) const;
+    bool stoodStillWhileHeard(uint32_t progressAt) const;
     void endStalled(const char* direction, uint32_t stalledMs);
     void endMixedUp();
     void noteStaleCopy(int s, uint32_t now);

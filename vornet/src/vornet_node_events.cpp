@@ -156,8 +156,17 @@ bool VNet_Node_Private::fitsOnePacket(const char* call, uint32_t connectionId, e
     return false;
 }
 
+bool VNet_Node_Private::refusedWithoutSockets(const char* call)
+{
+    return control && control->refusedWithoutSockets(call);
+}
+
 bool VNet_Node_Private::sendEvent(int32_t mode, uint8_t roleMask, VNet_BitStream* stream)
 {
+    if (refusedWithoutSockets("VNet_Node::sendEvent")) {
+        destroyStream(stream);
+        return false;
+    }
     if (mode < 0 || mode > 2) {
         log(LogError, nullptr, "VNet_Node::sendEvent(): invalid eventmode: %d", int(mode));
         destroyStream(stream);
@@ -219,6 +228,10 @@ bool VNet_Node_Private::sendEventDirect(int32_t mode, VNet_BitStream* stream, ui
         log(LogError, nullptr, "VNet_Node::sendEventDirect(): called with _data = NULL");
         return false;
     }
+    if (refusedWithoutSockets("VNet_Node::sendEventDirect")) {
+        destroyStream(stream);
+        return false;
+    }
     NodeConnState* state = linkedState(connectionId);
     bool accepted = false;
     if (!state || !state->takesEvents()) {
@@ -257,6 +270,10 @@ bool VNet_Node_Private::sendEventToGroup(int32_t mode, VNet_BitStream* stream, u
     if (!stream) return false;
     if (!control) {
         log(LogError, nullptr, "VNet_Node::sendEventToGroup(): node not registered");
+        destroyStream(stream);
+        return false;
+    }
+    if (refusedWithoutSockets("VNet_Node::sendEventToGroup")) {
         destroyStream(stream);
         return false;
     }

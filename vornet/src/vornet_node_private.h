@@ -472,6 +472,10 @@ public:
     uint32_t priority(const NodeConnState* state, uint32_t now, bool withoutBase, unsigned budgetBits = 0) const;
 
     // ---- vornet_node_events.cpp
+    // The node sends through its control's sockets: once Vornet::Clear or
+    // the library object's end closed them, a call that sends is refused
+    // with the control's own line (the call named as "VNet_Node::sendFile").
+    bool refusedWithoutSockets(const char* call);
     bool sendEvent(int32_t mode, uint8_t roleMask, VNet_BitStream* stream);
     bool sendEventDirect(int32_t mode, VNet_BitStream* stream, uint32_t connectionId);
     bool sendEventToGroup(int32_t mode, VNet_BitStream* stream, uint32_t group);
