@@ -766,7 +766,7 @@ void VNet_Node_Private::postLocalEvent(eVNet_Event kind, uint32_t connectionId, 
 
 void VNet_Node_Private::eventSettled(uint32_t connectionId, const NodeRecords::Event& record, bool delivered)
 {
-    const NodeConnState* state = linkedState(connectionId);
+    NodeConnState* state = linkedState(connectionId);
     if (state && state->epoch != record.epoch) {
         // The stream it belonged to has ended: its numbers mean other
         // events now. Given up, as every item of that stream was.
@@ -774,9 +774,9 @@ void VNet_Node_Private::eventSettled(uint32_t connectionId, const NodeRecords::E
         return;
     }
     if (delivered)
-        eventDelivered(connectionId, record.eventId, record.order);
+        eventDelivered(state, connectionId, record.eventId, record.order);
     else
-        eventLost(connectionId, record.eventId, record.order);
+        eventLost(state, connectionId, record.eventId, record.order);
 }
 
 void VNet_Node_Private::restartEvents(NodeConnState* state)
@@ -803,7 +803,12 @@ void VNet_Node_Private::restartEvents(NodeConnState* state)
 
 void VNet_Node_Private::eventDelivered(uint32_t connectionId, uint32_t eventId, uint8_t order)
 {
-    if (NodeConnState* state = linkedState(connectionId); state && state->eventsUnsettled) --state->eventsUnsettled;
+    eventDelivered(linkedState(connectionId), connectionId, eventId, order);
+}
+
+void VNet_Node_Private::eventDelivered(NodeConnState* state, uint32_t connectionId, uint32_t eventId, uint8_t order)
+{
+    if (state && state->eventsUnsettled) --state->eventsUnsettled;
     if (!outgoingEvents || outgoingEvents->getState(eventId) != IdHandler<NodeEvent*>::Used) return;
     NodeEvent* event = outgoingEvents->get(eventId);
     if (event->kind == eVNet_EventReplicator && event->mode == eVNet_UnreliableNotify && handle &&
@@ -813,16 +818,21 @@ void VNet_Node_Private::eventDelivered(uint32_t connectionId, uint32_t eventId, 
             ->onDataAcked(connectionId, event->userValue, event->stream);
     }
     releaseEventRef(eventId);
-    NodeConnState* state = linkedState(connectionId);
-    if (state && order != 255) state->orderSettled(order, Vornet::getTime());
+    if (order == 255) return;
+    // The replicator's handler may have unlinked the connection meanwhile.
+    if (NodeConnState* linked = linkedState(connectionId)) linked->orderSettled(order, Vornet::getTime());
 }
 
 void VNet_Node_Private::eventLost(uint32_t connectionId, uint32_t eventId, uint8_t order)
 {
-    if (NodeConnState* state = linkedState(connectionId); state && state->eventsUnsettled) --state->eventsUnsettled;
+    eventLost(linkedState(connectionId), connectionId, eventId, order);
+}
+
+void VNet_Node_Private::eventLost(NodeConnState* state, uint32_t connectionId, uint32_t eventId, uint8_t order)
+{
+    if (state && state->eventsUnsettled) --state->eventsUnsettled;
     if (!outgoingEvents || outgoingEvents->getState(eventId) != IdHandler<NodeEvent*>::Used) return;
     NodeEvent* event = outgoingEvents->get(eventId);
-    NodeConnState* state = linkedState(connectionId);
     if (event->mode == eVNet_UnreliableNotify || !state) {
         if (event->kind == eVNet_EventReplicator && handle && event->replicator < replicators_size &&
             replicators[event->replicator]) {

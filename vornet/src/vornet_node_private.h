@@ -535,6 +535,10 @@ public:
     bool readEvents(NodeConnState* state, VNet_BitStream* stream, uint32_t estimatedTime, unsigned* bits);
     void eventDelivered(uint32_t connectionId, uint32_t eventId, uint8_t order);
     void eventLost(uint32_t connectionId, uint32_t eventId, uint8_t order);
+    // The same with the connection's linked state (null when none) looked
+    // up once for the whole settling.
+    void eventDelivered(NodeConnState* state, uint32_t connectionId, uint32_t eventId, uint8_t order);
+    void eventLost(NodeConnState* state, uint32_t connectionId, uint32_t eventId, uint8_t order);
     // A packet's event entry settled: as above while its stream lasts; one
     // of a stream that has ended is given up.
     void eventSettled(uint32_t connectionId, const Vornet_Private::NodeRecords::Event& record, bool delivered);
