@@ -499,6 +499,9 @@ public:
     // With the budget of the connection's packets, a waiting event raises
     // the priority faster (see eventWait).
     uint32_t priority(const NodeConnState* state, uint32_t now, bool withoutBase, unsigned budgetBits = 0) const;
+    // Whether values, a changed role or events of the node wait for the
+    // connection.
+    bool hasDataFor(const NodeConnState* state) const;
 
     // ---- vornet_node_events.cpp
     bool sendEvent(int32_t mode, uint8_t roleMask, VNet_BitStream* stream);
