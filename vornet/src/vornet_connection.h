@@ -7,6 +7,7 @@
 #include "vornet/vornet_control.h"
 #include "vornet_array.h"
 #include "vornet_idhandler.h"
+#include "vornet_kept_array.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_spare_list.h"
@@ -493,7 +494,7 @@ private:
     // Of the nodes named, those withdrawn for good whose announcement
     // never arrived: there is no deletion to confirm, so they let go of
     // this connection now.
-    void releaseNeverKnown(const LIST<uint32_t>& localIds);
+    void releaseNeverKnown(const KeptArray<uint32_t>& localIds);
     // The nodes whose update a lost packet carried wait as they did before
     // it, where no later one was written.
     void restoreWaits(const NodeRecords& records);
