@@ -253,6 +253,8 @@ public:
     // The acknowledgement section as the connection writes it now.
     AckSection currentSection() const;
     const SimulatedLink& simulatedLink() const { return m_link; }
+    // The late copies of ours concluded from answers so far (noteLateAnswer).
+    uint32_t lateCopiesConcluded() const { return m_lateCopiesConcluded; }
     static int32_t readKind(VNet_BitStream* stream);
 
     // The largest stream one packet to this peer can carry after its
@@ -608,6 +610,7 @@ private:
     // and when (noteLateAnswer).
     uint32_t m_lateTrip = 0;
     uint32_t m_lateTripAt = 0;
+    uint32_t m_lateCopiesConcluded = 0;
     // Time-out resends since a packet sent once was answered: each doubles
     // the resend time-out, up to a bound (resendTimeout).
     uint8_t m_resendBackoff = 0;

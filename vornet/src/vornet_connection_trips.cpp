@@ -152,6 +152,7 @@ void VNet_Connection::noteArrival(uint32_t now)
 void VNet_Connection::noteLateAnswer(uint32_t now, int64_t trip)
 {
     const uint32_t late = uint32_t(clampTrip(trip));
+    ++m_lateCopiesConcluded;
     if (m_lateTrip != 0 && now - m_lateTripAt > kLateTripMemoryMs) m_lateTrip = 0;
     if (late >= m_lateTrip) {
         m_lateTrip = late;
