@@ -254,6 +254,8 @@ public:
     // The acknowledgement section as the connection writes it now.
     AckSection currentSection() const;
     const SimulatedLink& simulatedLink() const { return m_link; }
+    // The late copies of ours concluded from answers so far (noteLateAnswer).
+    uint32_t lateCopiesConcluded() const { return m_lateCopiesConcluded; }
     static int32_t readKind(VNet_BitStream* stream);
 
     // The largest stream one packet to this peer can carry after its
@@ -354,6 +356,8 @@ private:
     void measureRoundTrip(uint32_t receiveTime, uint32_t sendTime);
     void followAcknowledged(const AckSection& section, uint32_t receiveTime);
     uint32_t answeredSending(int n, uint32_t receiveTime) const;
+    bool answeredLate(int n) const;
+    void noteUnanswered(uint32_t receiveTime);
     void noteArrival(uint32_t now);
     void noteLateAnswer(uint32_t now, int64_t trip);
     uint32_t lateCopiesWait(uint32_t now) const;
@@ -610,6 +614,11 @@ private:
     // and when (noteLateAnswer).
     uint32_t m_lateTrip = 0;
     uint32_t m_lateTripAt = 0;
+    uint32_t m_lateCopiesConcluded = 0;
+    // When an acknowledgement-only section last came that did not report
+    // the packet under each number received while it waited for a report
+    // (answeredLate).
+    uint32_t m_unansweredAt[kSequenceCount] = {};
     // Time-out resends since a packet sent once was answered: each doubles
     // the resend time-out, up to a bound (resendTimeout).
     uint8_t m_resendBackoff = 0;

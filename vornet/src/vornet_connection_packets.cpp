@@ -425,7 +425,9 @@ bool VNet_Connection::takeAckSection(const AckSection& section, bool numbered, u
     if (numbered) m_peerAckLast = static_cast<int8_t>(section.last());
     // Numbers below the oldest unsettled one are settled already, and
     // their slots may hold packets in flight now.
-    if (reach >= span - inFlight()) *sendTime = applyAcks(section, receiveTime);
+    if (reach < span - inFlight()) return true;
+    *sendTime = applyAcks(section, receiveTime);
+    if (!numbered) noteUnanswered(receiveTime);
     return true;
 }
 

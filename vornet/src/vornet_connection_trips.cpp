@@ -100,7 +100,7 @@ void VNet_Connection::followAcknowledged(const AckSection& section, uint32_t rec
             const int n = (section.first + i) & (kSequenceCount - 1);
             const uint32_t sentAt = answeredSending(n, receiveTime);
             const bool sentSinceSilence = int32_t(m_firstSentAt[n] - m_linkBackAt) >= 0;
-            if (sentAt == 0 && sentSinceSilence && m_history[n]->kind != KindConnectRequest) {
+            if (resent && answeredLate(n) && sentSinceSilence && m_history[n]->kind != KindConnectRequest) {
                 noteLateAnswer(receiveTime, int64_t(receiveTime) - m_firstSentAt[n]);
             }
             if (sentAt == 0) continue;
@@ -114,15 +114,50 @@ void VNet_Connection::followAcknowledged(const AckSection& section, uint32_t rec
 // The sending of packet n that a report arriving at receiveTime answers; 0
 // when it may answer an earlier one, or when the link fell silent after
 // the sending. A report that comes sooner after the last sending than the
-// shortest trip answers an earlier one, which was held up beyond the resend
-// time-out; a later one cannot answer an earlier sending, which went at
-// least the resend time-out, and so the longest trip, before the last.
+// shortest trip may answer an earlier one, held up beyond the resend
+// time-out or taken in time with its reports lost; a later one cannot
+// answer an earlier sending, which went at least the resend time-out, and
+// so the longest trip, before the last.
 uint32_t VNet_Connection::answeredSending(int n, uint32_t receiveTime) const
 {
     const uint32_t sentAt = m_lastSentAt[n];
     if (int32_t(sentAt - m_linkBackAt) < 0) return 0;
     const bool resent = m_sendTimes[n] == 0;
     return resent && int32_t(receiveTime - sentAt) < int32_t(shortestTrip()) ? 0 : sentAt;
+}
+
+// Whether the answer to packet n, sent again, comes from a copy of ours that
+// was on its way for longer than the path's trips: the peer had not taken
+// the packet when it wrote a section that came more than the longest trip
+// after the last sending, by when any copy would have been taken on the
+// path as measured. The time of the answer alone says nothing of the kind.
+// One that comes sooner after the last sending than the shortest trip may
+// answer an earlier sending that came in time and whose reports were lost,
+// and the shortest trip is itself stretched by lost reports and the peer's
+// hold: on a lossy path of fixed delay, the answer to the one sending that
+// got through of a packet lost on each before read as a late copy, and
+// every number waited that long before its reuse, for seconds. Until a
+// trip is measured, the longest is a guess that says nothing of the path.
+bool VNet_Connection::answeredLate(int n) const
+{
+    const uint32_t unanswered = m_unansweredAt[n];
+    return m_tripMeasured && unanswered != 0 &&
+           int32_t(unanswered - m_lastSentAt[n]) > int32_t(std::max(longestTripBound(), kShortTripMs));
+}
+
+// The packets still waiting for a report when an acknowledgement-only
+// section came, which it did not report received (answeredLate). Only such
+// a section tells what the peer had taken when the datagram left: the peer
+// copies a lost numbered packet unchanged when it sends it again, section
+// and all, and it sends those copies ahead of the section on its own that
+// goes with them (resendOverdue).
+void VNet_Connection::noteUnanswered(uint32_t receiveTime)
+{
+    if (m_oldest < 0) return;
+    for (int n = m_oldest; n != m_nextOut; n = (n + 1) & (kSequenceCount - 1)) {
+        const SendEntry& entry = m_sendWindow[n];
+        if (entry.outstanding && entry.buffered < 0) m_unansweredAt[n] = receiveTime;
+    }
 }
 
 // Packets come at the pace the peer was asked for, or their reports at
@@ -137,9 +172,9 @@ void VNet_Connection::noteArrival(uint32_t now)
     if (gap > 2 * longestTripBound() && gap > 4 * intervalMs(m_pacingAsked)) m_linkBackAt = now;
 }
 
-// A report of a packet sent again that can only answer an earlier sending
-// tells that a copy of ours was on its way for that long, as after a
-// sudden rise of the delay; a number is not used again while a copy as
+// A report of a packet sent again that came late (answeredLate) tells that
+// a copy of ours was on its way for up to that long, as after a sudden rise
+// of the delay; a number is not used again while a copy as
 // late may still come (windowFull). Remembered for a while only: a path
 // whose delay rose for good gives such reports again.
 // The answer to our connection request says nothing of the kind: it goes
@@ -152,6 +187,7 @@ void VNet_Connection::noteArrival(uint32_t now)
 void VNet_Connection::noteLateAnswer(uint32_t now, int64_t trip)
 {
     const uint32_t late = uint32_t(clampTrip(trip));
+    ++m_lateCopiesConcluded;
     if (m_lateTrip != 0 && now - m_lateTripAt > kLateTripMemoryMs) m_lateTrip = 0;
     if (late >= m_lateTrip) {
         m_lateTrip = late;

@@ -1,0 +1,279 @@
+// Late copies: a copy of ours that the network held back longer than the
+// trips the connection knows, found from the peer's answers, holds every
+// sequence number back for as long.
+//
+// On a lossy path whose delay never changes no copy can come late, so every
+// late copy concluded there is a misreading, which slows the connection for
+// seconds. Many seeds of the library's loss and lag simulation on four such
+// paths, in-process and on the stepped clock: a hundred ordered messages of
+// 32 bytes sent right after connecting, or after ten seconds idle, must
+// conclude no late copy on either side, and no run may take more than twice
+// as long as the slowest hundredth of its path's runs. Each path prints the
+// median, the 99th percentile and the longest of its runs. To run more
+// seeds, or to repeat one:
+//   QUILLOW_FIXED_DELAY_SEEDS=<seeds a path>  QUILLOW_FIXED_DELAY_SEED=<first seed>
+//
+// Where the delay does rise while ordered messages flow both ways, the late
+// copies are found on every run, and every message still arrives once and
+// in order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ControlSupport.h"
+#include "vornet/src/vornet_connection.h"
+#include "vornet/src/vornet_control_private.h"
+
+namespace {
+
+using namespace control_test;
+
+constexpr uint32_t kStepMs = 5;
+constexpr uint32_t kMessages = 100;
+constexpr uint32_t kMessageBytes = 32;
+constexpr uint32_t kIdleMs = 10000;
+constexpr uint32_t kGiveUpMs = 120000;
+
+// Seeds a path: as many as each build runs in a few seconds a path.
+uint32_t seedsPerPath()
+{
+    if (const char* text = std::getenv("QUILLOW_FIXED_DELAY_SEEDS")) return uint32_t(std::max(1, std::atoi(text)));
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return 60;
+#elif defined(VORNET_TEST_CHECKING)
+    return 400;
+#else
+    return 1000;
+#endif
+}
+
+// The first seed of a path: 1, or QUILLOW_FIXED_DELAY_SEED to repeat a run.
+uint32_t firstSeed()
+{
+    const char* text = std::getenv("QUILLOW_FIXED_DELAY_SEED");
+    return text ? uint32_t(std::strtoul(text, nullptr, 10)) : 1;
+}
+
+struct PathCase {
+    const char* name;
+    float loss;
+    // Each way, all along.
+    uint32_t lagMs;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Thirty-two bytes a message: its index, then bytes that follow from it.
+VNet_BitStream* message(uint32_t index)
+{
+    auto* stream = new VNet_BitStream(kMessageBytes + 8);
+    stream->addInt(index, 32);
+    for (uint32_t at = 4; at < kMessageBytes; ++at) stream->addInt(uint8_t(index * 13u + at), 8);
+    return stream;
+}
+
+class ConnectingControl : public RecordingControl {
+public:
+    unsigned connection = 0;
+
+    void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream* reply) override
+    {
+        RecordingControl::onConnectResult(id, result, reply);
+        if (result == eVNet_ConnectAccepted) connection = id;
+    }
+};
+
+// What one run saw: how long the messages took, and the late copies the
+// two sides concluded.
+struct RunResult {
+    uint32_t messagesMs = 0;
+    uint32_t lateCopies = 0;
+};
+
+struct Figures {
+    double median = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+Figures figuresOf(std::vector<uint32_t> times)
+{
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double q) { return double(times[size_t(q * double(times.size() - 1) + 0.5)]) / 1000.0; };
+    return Figures{at(0.5), at(0.99), double(times.back()) / 1000.0};
+}
+
+class LateCopies : public LibraryFixture {
+protected:
+    void TearDown() override
+    {
+        library.Clear();
+        Vornet_Private::seedLossSimulation(0);
+    }
+
+    void stepBoth(ConnectingControl& client, ConnectingControl& server)
+    {
+        client.step();
+        server.step();
+        clock.advance(kStepMs);
+    }
+
+    static uint32_t lateCopiesOf(ConnectingControl& control, unsigned id)
+    {
+        const Vornet_Private::VNet_Connection* connection = VNet_Control_Private::of(&control)->findConnectionById(id);
+        return connection ? connection->lateCopiesConcluded() : 0;
+    }
+
+    // Whether every message came once and in order.
+    static ::testing::AssertionResult receivedInOrder(const ConnectingControl& side)
+    {
+        if (side.data.size() != kMessages) return ::testing::AssertionFailure() << side.data.size() << " messages";
+        for (uint32_t i = 0; i < kMessages; ++i) {
+            if (side.data[i] != i) return ::testing::AssertionFailure() << "got " << side.data[i] << ", expected " << i;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // A fresh pair of controls, connected on the path with that seed.
+    void connect(uint32_t seed, float loss, uint32_t lagMs)
+    {
+        Vornet_Private::seedLossSimulation(seed * 2654435761u + 12345u);
+        server = std::make_unique<ConnectingControl>();
+        client = std::make_unique<ConnectingControl>();
+        ASSERT_TRUE(server->VNet_initSockets(false, 0, 2, 0));
+        ASSERT_TRUE(client->VNet_initSockets(false, 0, 1, 0));
+        setLag(lagMs);
+        for (ConnectingControl* side : {client.get(), server.get()}) side->VNet_simulateLoss(0, loss);
+        client->VNet_Connect(transport_test::localPort(2), nullptr);
+        for (uint32_t ms = 0; ms < kGiveUpMs && !(client->connection && server->find("established")); ms += kStepMs) {
+            stepBoth(*client, *server);
+        }
+        ASSERT_NE(client->connection, 0u) << "seed " << seed;
+        ASSERT_NE(server->find("established"), nullptr) << "seed " << seed;
+        serverSide = server->find("established")->id;
+    }
+
+    void setLag(uint32_t lagMs)
+    {
+        for (ConnectingControl* side : {client.get(), server.get()}) side->VNet_simulateLag(0, lagMs);
+    }
+
+    uint32_t lateCopies() { return lateCopiesOf(*client, client->connection) + lateCopiesOf(*server, serverSide); }
+
+    TestClock clock;
+    std::unique_ptr<ConnectingControl> server;
+    std::unique_ptr<ConnectingControl> client;
+    unsigned serverSide = 0;
+};
+
+class FixedDelayPace : public LateCopies, public ::testing::WithParamInterface<PathCase> {
+protected:
+    // The client's messages sent once it is accepted, or after the idle
+    // time.
+    RunResult run(const PathCase& c, uint32_t seed, uint32_t idleMs)
+    {
+        RunResult run;
+        connect(seed, c.loss, c.lagMs);
+        if (HasFatalFailure()) return run;
+        for (uint32_t ms = 0; ms < idleMs; ms += kStepMs) stepBoth(*client, *server);
+        for (uint32_t i = 0; i < kMessages; ++i)
+            client->VNet_sendData(client->connection, message(i), eVNet_ReliableOrdered);
+        uint32_t ms = 0;
+        while (ms < kGiveUpMs && server->data.size() < kMessages) {
+            stepBoth(*client, *server);
+            ms += kStepMs;
+        }
+        run.messagesMs = ms;
+        EXPECT_TRUE(receivedInOrder(*server)) << c.name << " seed " << seed;
+        run.lateCopies = lateCopies();
+        return run;
+    }
+};
+
+TEST_P(FixedDelayPace, NoLateCopyIsConcludedAndNoRunTakesTwiceTheSlowestHundredth)
+{
+    const PathCase c = GetParam();
+    const uint32_t seeds = seedsPerPath();
+    struct Start {
+        const char* name;
+        uint32_t idleMs;
+    };
+    for (const Start start : {Start{"after connecting", 0}, Start{"after 10 s idle", kIdleMs}}) {
+        std::vector<uint32_t> times;
+        uint32_t runsWithLateCopies = 0;
+        uint32_t slowestSeed = 0;
+        for (uint32_t seed = firstSeed(); seed < firstSeed() + seeds; ++seed) {
+            const RunResult r = run(c, seed, start.idleMs);
+            if (times.empty() || r.messagesMs > *std::max_element(times.begin(), times.end())) slowestSeed = seed;
+            times.push_back(r.messagesMs);
+            runsWithLateCopies += r.lateCopies > 0;
+            EXPECT_EQ(r.lateCopies, 0u) << c.name << ", " << start.name << ", seed " << seed << ": "
+                                        << r.messagesMs << " ms";
+        }
+        const Figures f = figuresOf(times);
+        std::printf("%s, %s, %u seeds: median %.2f s, p99 %.2f s, max %.2f s; late copies in %u runs\n", c.name,
+                    start.name, seeds, f.median, f.p99, f.max, runsWithLateCopies);
+        EXPECT_LE(f.max, 2 * f.p99) << c.name << ", " << start.name << ": the slowest run is seed " << slowestSeed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FixedDelayPace,
+                         ::testing::Values(PathCase{"loss10Lag20", 0.1f, 20}, PathCase{"loss10Lag40", 0.1f, 40},
+                                           PathCase{"loss20Lag20", 0.2f, 20}, PathCase{"loss20Lag40", 0.2f, 40}),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// A delay that rises for good while messages flow both ways: from the given
+// lag each way to the higher one, a second after the messages were handed
+// over.
+struct RiseCase {
+    const char* name;
+    uint32_t fromMs;
+    uint32_t toMs;
+};
+
+void PrintTo(const RiseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DelayRise : public LateCopies, public ::testing::WithParamInterface<RiseCase> {};
+
+TEST_P(DelayRise, LateCopiesAreFoundAndEveryMessageArrivesOnceInOrder)
+{
+    const RiseCase c = GetParam();
+    constexpr uint32_t kSeeds = 10;
+    constexpr uint32_t kRiseAfterMs = 1000;
+    for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+        connect(seed, 0.0f, c.fromMs);
+        if (HasFatalFailure()) return;
+        for (uint32_t i = 0; i < kMessages; ++i) {
+            client->VNet_sendData(client->connection, message(i), eVNet_ReliableOrdered);
+            server->VNet_sendData(serverSide, message(i), eVNet_ReliableOrdered);
+        }
+        for (uint32_t ms = 0; ms < kGiveUpMs && (server->data.size() < kMessages || client->data.size() < kMessages);
+             ms += kStepMs) {
+            if (ms == kRiseAfterMs) setLag(c.toMs);
+            stepBoth(*client, *server);
+        }
+        EXPECT_TRUE(receivedInOrder(*server)) << c.name << " seed " << seed;
+        EXPECT_TRUE(receivedInOrder(*client)) << c.name << " seed " << seed;
+        EXPECT_EQ(client->count("closed") + server->count("closed"), 0) << c.name << " seed " << seed;
+        EXPECT_GT(lateCopies(), 0u) << c.name << " seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rises, DelayRise,
+                         ::testing::Values(RiseCase{"from20To200", 20, 200}, RiseCase{"from20To400", 20, 400},
+                                           RiseCase{"from40To1000", 40, 1000}),
+                         [](const ::testing::TestParamInfo<RiseCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
