@@ -53,14 +53,25 @@ protected:
         room.limitBits = room.budgetBits = roomBits;
         priv()->writeEvents(state(), &packet, room, &records, nullptr);
         std::vector<uint32_t> values;
-        for (auto* n = records.events.first(); n; n = n->next) {
-            const NodeRecords::Event& record = *n->payload;
+        forEachRecord(records.events, [&](const NodeRecords::Event& record) {
             const uint32_t value = valueOf(record.eventId);
             values.push_back(value);
             inFlight.push_back(Written{value, record});
             EXPECT_EQ(record.order == 255, value >= kUnordered) << value;
-        }
+        });
         return values;
+    }
+
+    // The packet's event records in the order written, in a linked list or
+    // in an array that can be walked as a range.
+    template <typename Records, typename Visit>
+    static void forEachRecord(const Records& records, Visit visit)
+    {
+        if constexpr (requires { records.begin(); }) {
+            for (const NodeRecords::Event* record : records) visit(*record);
+        } else {
+            for (auto* n = records.first(); n; n = n->next) visit(*n->payload);
+        }
     }
 
     // Settles the packet entry of the value; lost, a reliable event is
