@@ -35,11 +35,25 @@ uint64_t microseconds()
     return static_cast<uint64_t>(elapsed.count());
 }
 
-uint64_t threadCpuMicroseconds()
+namespace {
+
+uint64_t cpuMicroseconds(clockid_t clock)
 {
     timespec now{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+    if (clock_gettime(clock, &now) != 0) return 0;
     return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+}
+
+}  // namespace
+
+uint64_t threadCpuMicroseconds()
+{
+    return cpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+uint64_t processCpuMicroseconds()
+{
+    return cpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 void setMillisecondSource(std::function<uint32_t()> source)

@@ -17,6 +17,9 @@ uint64_t microseconds();
 // Microseconds of processor time the calling thread has used, for measuring
 // work apart from what other threads and the scheduler do meanwhile.
 uint64_t threadCpuMicroseconds();
+// Microseconds of processor time the whole process has used, all its
+// threads together.
+uint64_t processCpuMicroseconds();
 
 // Replaces the clock (for tests); an empty function restores the real one.
 void setMillisecondSource(std::function<uint32_t()> source);

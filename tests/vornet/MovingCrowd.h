@@ -11,7 +11,10 @@
 // event at a steady pace, a second one larger events; the link may lose
 // datagrams. The crowd then keeps how far the numbers trail, how stale the
 // state is that each proxy holds, and how long each event took and whether
-// it came once and in turn. Shared by the tests and the node benchmark.
+// it came once and in turn. Many further still objects may each send small
+// events at a pace of their own, as a game's doors and pickups do; of them
+// the crowd counts only what its clients took. Shared by the tests and the
+// node benchmarks.
 #pragma once
 
 #include <algorithm>
@@ -66,6 +69,11 @@ struct Link {
     // This often a tenth of the objects is deleted and as many new ones
     // made, while they move; 0 for never.
     uint32_t churnEveryMs = 0;
+    // This many further still objects each send every client a small
+    // reliable ordered event every eventNodeEveryMs, their first sends
+    // spread over that time.
+    uint32_t eventNodes = 0;
+    uint32_t eventNodeEveryMs = 500;
 };
 
 // What the proxies of one client saw; the age is in milliseconds.
@@ -80,11 +88,14 @@ struct Arrivals {
 
 // The server's share of the frames measured: the processor time of its
 // work, and that of each frame's output step, in microseconds of the clock
-// given.
+// given; with a count of the allocations made so far (the library's
+// allocation hooks counting them), also the allocations its work made.
 struct ServerLoad {
     uint64_t (*clock)() = nullptr;
     uint64_t cpuMicros = 0;
     std::vector<uint32_t> outputMicros;
+    uint64_t (*allocationsSoFar)() = nullptr;
+    uint64_t allocations = 0;
 };
 
 // An object's movement replicator, on either side. It moves in the plane;
@@ -215,6 +226,7 @@ public:
     {
         for (auto& client : m_clients) client->proxies.clear();
         for (EventSender& sender : m_senders) sender.still.reset();
+        m_eventNodes.clear();
         m_objects.clear();
     }
 
@@ -236,6 +248,7 @@ public:
         }
         addSender(EventSize::Small, m_link.eventEveryMs, 4);
         addSender(EventSize::Large, m_link.largeEventEveryMs, kLargeEventBytes);
+        addEventNodes();
         VNet_Address address;
         address.setType(eVNet_AddressLocal);
         address.setPort(1);
@@ -261,6 +274,8 @@ public:
             for (auto& client : m_clients) client->VNet_simulateLoss(0, m_link.loss);
         }
         for (EventSender& sender : m_senders) sender.nextAt = now();
+        for (size_t i = 0; i < m_eventNodes.size(); ++i)
+            m_eventNodes[i].nextAt = now() + uint32_t(i * m_link.eventNodeEveryMs / m_eventNodes.size());
         m_nextChurnAt = now() + m_link.churnEveryMs;
         m_started = true;
         restartArrivals();
@@ -308,6 +323,7 @@ public:
             for (auto& proxy : client->proxies) proxy.second->received = 0;
         }
         m_numbersBehind = 0;
+        m_eventNodeEventsTaken = 0;
     }
     // The fewest and the most updates a proxy of one moving object made
     // before the last restart received since then.
@@ -331,6 +347,9 @@ public:
         forEachMovingProxy([&](const Mover& proxy) { all += proxy.received; });
         return all;
     }
+    // The events of the event nodes the clients took since the last
+    // restart, all together.
+    uint64_t eventNodeEventsTaken() const { return m_eventNodeEventsTaken; }
     // How far the numbers of the proxies trailed the numbers set on the
     // server since the last restart, at most (milliseconds).
     uint32_t numbersBehind() const { return m_numbersBehind; }
@@ -447,7 +466,26 @@ private:
         std::vector<OrderedEventLog> logs;
     };
 
+    // One of the many still objects that send small events at a pace of
+    // their own.
+    struct EventNode {
+        std::unique_ptr<Mover> still;
+        uint32_t nextAt = 0;
+    };
+
     const EventSender& sender(EventSize size) const { return m_senders[size_t(size)]; }
+
+    void addEventNodes()
+    {
+        const float zero[2] = {0, 0};
+        for (uint32_t i = 0; i < m_link.eventNodes; ++i) {
+            EventNode added;
+            added.still = makeMover();
+            added.still->node.registerNodeDynamic(m_server.classId, &m_server);
+            added.still->setState(zero, zero);
+            m_eventNodes.push_back(std::move(added));
+        }
+    }
 
     void addSender(EventSize size, uint32_t everyMs, size_t payloadBytes)
     {
@@ -471,6 +509,7 @@ private:
     {
         size_t expected = size_t(m_objectCount);
         for (const EventSender& sender : m_senders) expected += sender.still ? 1 : 0;
+        expected += m_eventNodes.size();
         for (const auto& client : m_clients) {
             if (client->proxies.size() != expected) return false;
         }
@@ -507,6 +546,13 @@ private:
         for (EventSender& sender : m_senders) {
             if (sender.still && now() >= sender.nextAt) send(sender);
         }
+        for (EventNode& node : m_eventNodes) {
+            if (now() < node.nextAt) continue;
+            node.nextAt += m_link.eventNodeEveryMs;
+            auto* stream = new VNet_BitStream(4);
+            stream->addInt(now(), 32);
+            node.still->node.sendEvent(eVNet_ReliableOrdered, 0x01, stream);
+        }
     }
 
     // The event carries the time it was sent, in milliseconds since the
@@ -528,6 +574,17 @@ private:
             for (size_t c = 0; c < m_clients.size(); ++c) {
                 auto it = m_clients[c]->proxies.find(sender.still->node.getNetworkID());
                 if (it != m_clients[c]->proxies.end()) take(it->second->node, sender.logs[c]);
+            }
+        }
+        for (const EventNode& node : m_eventNodes) {
+            for (auto& client : m_clients) {
+                auto it = client->proxies.find(node.still->node.getNetworkID());
+                if (it == client->proxies.end()) continue;
+                while (it->second->node.checkEventWaiting()) {
+                    eVNet_Event kind = eVNet_EventNone;
+                    it->second->node.getNextEvent(&kind, nullptr, nullptr, nullptr);
+                    if (kind == eVNet_EventUser) ++m_eventNodeEventsTaken;
+                }
             }
         }
     }
@@ -611,13 +668,20 @@ private:
     [[gnu::noinline]] void serverReplicators() { m_server.VNet_processReplicators(kFrameMs); }
 
     // The time the work takes on the load's clock, 0 when nothing is
-    // measured.
+    // measured; its allocations are added to the load's when it counts
+    // them.
     template <typename Work>
     uint64_t serverWork(Work work)
     {
-        const uint64_t start = m_load ? m_load->clock() : 0;
+        if (!m_load) {
+            work();
+            return 0;
+        }
+        const uint64_t start = m_load->clock();
+        const uint64_t allocated = m_load->allocationsSoFar ? m_load->allocationsSoFar() : 0;
         work();
-        return m_load ? m_load->clock() - start : 0;
+        if (m_load->allocationsSoFar) m_load->allocations += m_load->allocationsSoFar() - allocated;
+        return m_load->clock() - start;
     }
 
     const int m_objectCount;
@@ -629,6 +693,8 @@ private:
     std::vector<std::unique_ptr<Endpoint>> m_clients;
     std::vector<std::unique_ptr<Mover>> m_objects;
     EventSender m_senders[2];
+    std::vector<EventNode> m_eventNodes;
+    uint64_t m_eventNodeEventsTaken = 0;
     bool m_started = false;
     bool m_eventsStopped = false;
     uint32_t m_nextChurnAt = 0;

@@ -621,6 +621,38 @@ TEST_F(MustSync, GroupsAreAskedInOrderAndTheLevelWaitsForEveryAnswer)
     EXPECT_EQ(server->count("closed") + client->count("closed"), 0);
 }
 
+// While a node of a sync group waits for the application's answer the
+// peer has all of it: it ranks as any node with nothing to send, not before
+// every other node as it does while something of it is to go, so that it
+// does not lead every packet and write nothing. A change ranks it first
+// again.
+TEST_F(MustSync, ANodeWhoseAnswerWaitsRanksFirstOnlyWithSomethingToSend)
+{
+    Thing& guard = addThing();
+    guard.node.setMustSync(true, 1);
+    guard.set(0, 0);
+    connect(false);
+    const unsigned id = serverSide();
+    ASSERT_GE(runUntil([&] { return !takeSyncRequests(guard.node).empty(); }), 0) << LogLines::all();
+    VNet_Node_Private* node = VNet_Node_Private::of(&guard.node);
+    const Vornet_Private::NodeConnState* state = node->linkedState(id);
+    ASSERT_NE(state, nullptr);
+    const auto settled = [&] {
+        return (state->flags & Vornet_Private::StateKnown) && !(state->flags & Vornet_Private::StateDirty) &&
+               !node->hasEventFor(state);
+    };
+    ASSERT_GE(runUntil(settled), 0);
+    const uint32_t later = Vornet::getTime() + 1000;
+    EXPECT_EQ(node->priority(state, later, false), 0u) << "nothing of the node is to go";
+
+    guard.set(1, 0);
+    node->checkChanges();
+    EXPECT_GE(node->priority(state, later, false), (later - state->lastUpdateTime) * 1000u)
+        << "a change of a node the sync waits for goes first";
+    guard.node.setSyncResult(id, true, nullptr);
+    ASSERT_GE(runUntil([&] { return client->find("levelResult") && converged(); }), 0) << LogLines::all();
+}
+
 using SendOnce = LifeFixture;
 
 // A clean-start value is not sent with the announcement until it has

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "ControlSupport.h"
+#include "vornet/src/vornet_connection.h"
 
 namespace {
 
@@ -1192,6 +1193,49 @@ TEST_F(StalledData, DataNeverAcknowledgedEndsTheConnection)
     EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
     EXPECT_TRUE(LogLines::contains("ordered data made no progress"));
 }
+
+// As above, over a lossy link: the server's packets go through the
+// library's loss and lag simulations, and a tenth of the peer's never leave
+// it. The peer is heard now and then all the while, so the line still names
+// the stall, whatever the run of losses.
+class StalledDataUnderLoss : public StalledData, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void TearDown() override
+    {
+        Vornet_Private::seedLossSimulation(0);
+        StalledData::TearDown();
+    }
+};
+
+TEST_P(StalledDataUnderLoss, DataNeverAcknowledgedIsLoggedAsStalled)
+{
+    Vornet_Private::seedLossSimulation(GetParam());
+    establish();
+    const unsigned id = server->find("established")->id;
+    server->VNet_simulateLoss(id, 0.1f);
+    server->VNet_simulateLag(id, 40);
+    const int lastBeforeData = serverLast;
+    ASSERT_TRUE(server->VNet_sendData(id, valueStream(5), eVNet_ReliableOrdered));
+    std::minstd_rand peerLosses(GetParam());
+    const uint32_t sentAt = Vornet::getTime();
+    while (server->count("closed") == 0 && Vornet::getTime() - sentAt < 25000) {
+        if (peerLosses() % 10 != 0) {
+            Wire wire = nodeData(seq);
+            wire.ackFirst = (lastBeforeData - 7) & 15;
+            peer->send(wire);
+        }
+        seq = (seq + 1) & 15;
+        server->step();
+        collect();
+        clock.advance(100);
+    }
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("outgoing ordered data made no progress")) << LogLines::all();
+    EXPECT_LT(Vornet::getTime() - sentAt, 21000u) << "ended soon after the time-out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, StalledDataUnderLoss, ::testing::Range(1u, 21u));
 
 // Each direction is watched on its own: the peer's ordered messages keep
 // arriving and being delivered, while the server's one message is never

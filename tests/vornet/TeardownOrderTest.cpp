@@ -6,10 +6,12 @@
 // calls that need them, and the log says what the application did wrong.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "FileTransferSupport.h"
@@ -316,5 +318,84 @@ TEST_P(ClearedSockets, SilenceTheirControlsAndOpenAgainOnlyAfterInit)
 
 INSTANTIATE_TEST_SUITE_P(Links, ClearedSockets, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Udp" : "InProcess"; });
+
+class NodeSendsAfterClear : public Teardown, public ::testing::WithParamInterface<bool> {};
+
+// A node sends through its control's sockets: once Clear() closed them
+// while the control lived, each call of the node that sends is refused with
+// the line the control's own calls give, and frees the stream it was
+// handed. Each is taken before Clear().
+TEST_P(NodeSendsAfterClear, AreRefusedWithTheControlsLine)
+{
+    openControls(GetParam());
+    if (HasFatalFailure()) return;
+    addThings(1);
+    connect();
+    if (HasFatalFailure()) return;
+    writeFile(outbox / "map.bin", patternBytes(1000, 3));
+    const std::string path = (outbox / "map.bin").string();
+    VNet_Node& node = things.front()->node;
+    const auto stream = [] {
+        auto* made = new VNet_BitStream(8);
+        made->addInt(7, 8);
+        return made;
+    };
+    const std::vector<std::pair<std::string, std::function<bool()>>> sends = {
+        {"VNet_Node::sendEvent", [&] { return node.sendEvent(eVNet_ReliableOrdered, 0x01, stream()); }},
+        {"VNet_Node::sendEventDirect",
+         [&] { return node.sendEventDirect(eVNet_ReliableOrdered, stream(), serverSide); }},
+        {"VNet_Node::sendEventToGroup",
+         [&] { return node.sendEventToGroup(eVNet_ReliableOrdered, stream(), VNET_CONNGROUP_ALL); }},
+        {"VNet_Node::sendFile", [&] { return node.sendFile(path.c_str(), "map.bin", serverSide, stream(), 1.0f) != 0; }},
+    };
+    for (const auto& [call, send] : sends) EXPECT_TRUE(send()) << call << "\n" << LogLines::all();
+
+    clearTooEarly();
+    for (const auto& [call, send] : sends) {
+        LogLines::clear();
+        EXPECT_FALSE(send()) << call;
+        EXPECT_TRUE(LogLines::contains("[server]: " + call + "(): " + kRefused)) << call << "\n" << LogLines::all();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, NodeSendsAfterClear, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Udp" : "InProcess"; });
+
+// Over UDP or in-process; whether the first library object goes before the
+// second.
+class SecondLibraryObject : public Teardown, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+// A second library object replaces the published one while the first's
+// controls hold its sockets. A control destroyed then lets go of a socket
+// that the first still lists, whose reader watches it and whose end closes
+// it: the socket stays until the first lets go of it too, whichever library
+// object goes first.
+TEST_P(SecondLibraryObject, FreesNoSocketTheFirstStillLists)
+{
+    const bool udp = std::get<0>(GetParam());
+    const bool firstGoesFirst = std::get<1>(GetParam());
+    prepare(udp ? Load::ConnectionOverUdp : Load::Connection);
+    if (HasFatalFailure()) return;
+    library->setConnectionTimeout(1000);
+    auto second = std::make_unique<Vornet>(LogLines::capture);
+    ASSERT_TRUE(second->Init());
+
+    client.reset();
+    // The server goes on sending to the client's port, which the first
+    // library object's reader watches, until its connection ends.
+    ASSERT_TRUE(run([&] { return server->find("closed") != nullptr; })) << LogLines::all();
+    server.reset();
+    if (firstGoesFirst) library.reset();
+    second.reset();
+    library.reset();
+    EXPECT_FALSE(LogLines::contains("socket not found")) << LogLines::all();
+    EXPECT_FALSE(LogLines::contains("still exist")) << LogLines::all();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SecondLibraryObject, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Udp" : "InProcess") +
+                                    (std::get<1>(info.param) ? "_FirstGoesFirst" : "_SecondGoesFirst");
+                         });
 
 }  // namespace

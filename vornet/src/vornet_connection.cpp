@@ -688,15 +688,24 @@ bool VNet_Connection::checkStalledData(uint32_t now)
     if (!connected || m_ordersInFlight == 0) m_outgoingProgressAt = now;
     if (!connected || !incomingDataWaits(now)) m_incomingProgressAt = now;
     if (!connected) return false;
-    const uint32_t timeout = connectionTimeout();
-    if (now - m_outgoingProgressAt > timeout) {
+    if (stoodStillWhileHeard(m_outgoingProgressAt)) {
         endStalled("outgoing", now - m_outgoingProgressAt);
-    } else if (now - m_incomingProgressAt > timeout) {
+    } else if (stoodStillWhileHeard(m_incomingProgressAt)) {
         endStalled("incoming", now - m_incomingProgressAt);
     } else {
         return false;
     }
     return true;
+}
+
+// Ordered data stood still while packets kept coming once a packet came
+// after a time-out since its last progress. Under loss that progress may be
+// much older than the last packet: a peer that falls silent meanwhile
+// times out as silent (checkTimeout), and the line says so.
+bool VNet_Connection::stoodStillWhileHeard(uint32_t progressAt) const
+{
+    const auto heardAfter = static_cast<int32_t>(m_stats.lastReceiveTime - progressAt);
+    return heardAfter > 0 && static_cast<uint32_t>(heardAfter) > connectionTimeout();
 }
 
 // The peer's ordered data waits here when some is held for its turn, or

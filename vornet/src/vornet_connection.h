@@ -7,6 +7,7 @@
 #include "vornet/vornet_control.h"
 #include "vornet_array.h"
 #include "vornet_idhandler.h"
+#include "vornet_kept_array.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_spare_list.h"
@@ -272,6 +273,7 @@ private:
     bool checkTimeout(uint32_t now);
     bool checkStalledData(uint32_t now);
     bool incomingDataWaits(uint32_t now) const;
+    bool stoodStillWhileHeard(uint32_t progressAt) const;
     void endStalled(const char* direction, uint32_t stalledMs);
     void endMixedUp();
     void noteStaleCopy(int s, uint32_t now);
@@ -492,7 +494,7 @@ private:
     // Of the nodes named, those withdrawn for good whose announcement
     // never arrived: there is no deletion to confirm, so they let go of
     // this connection now.
-    void releaseNeverKnown(const LIST<uint32_t>& localIds);
+    void releaseNeverKnown(const KeptArray<uint32_t>& localIds);
     // The nodes whose update a lost packet carried wait as they did before
     // it, where no later one was written.
     void restoreWaits(const NodeRecords& records);

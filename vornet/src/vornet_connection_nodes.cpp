@@ -35,14 +35,27 @@ unsigned bytePosition(const VNet_BitStream* stream)
 
 void NodeRecords::clear()
 {
-    for (auto* n = data.first(); n; n = n->next) delete n->payload;
-    for (auto* n = events.first(); n; n = n->next) delete n->payload;
+    for (Event* event : events) spareEvents.give(event, INT32_MAX);
     data.clear();
     events.clear();
     announced.clear();
     deleted.clear();
     roles.clear();
     updates.clear();
+}
+
+bool NodeRecords::addEvent(uint32_t localId, uint32_t eventId, uint8_t order, uint32_t epoch)
+{
+    Event* event = spareEvents.take();
+    if (!event) event = new Event;
+    if (!event) return false;
+    event->localId = localId;
+    event->eventId = eventId;
+    event->order = order;
+    event->epoch = epoch;
+    if (events.append(event)) return true;
+    spareEvents.give(event, INT32_MAX);
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -542,12 +555,10 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
     // packReplicators): they are carried over from an earlier packet.
     const bool carries = room.leads && packs && state->roomWaiting;
     if (packs) {
-        auto* data = new NodeRecords::Data;
-        if (data) {
-            data->localId = node->localId;
-            data->set.clear();
-            packed = node->packReplicators(state, stream, entryRoom, data->set, &replicatorBits);
-        }
+        // The record goes first: without it no values go (out of memory).
+        NodeRecords::Data* data =
+            records->data.append(NodeRecords::Data{node->localId, {}}) ? &records->data.last() : nullptr;
+        if (data) packed = node->packReplicators(state, stream, entryRoom, data->set, &replicatorBits);
         if (eventFirst && !eventFitsAfter(node, state, stream, valuesBit, entryRoom)) {
             if (packed) node->replicatorsStepBack(state, data->set);
             stream->restoreWriteState(valuesAt);
@@ -555,17 +566,7 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
             replicatorBits = 0;
             packed = false;
         }
-        if (packed && !records->data.append(data)) {
-            // No record, no packet: the data goes again in the next one.
-            node->replicatorsUnsent(m_id, data->set);
-            if (announced) {
-                records->announced.remove(records->announced.last());
-                state->flags &= ~(StateAnnounceWritten | StateHandled);
-            }
-            delete data;
-            return false;
-        }
-        if (!packed) delete data;
+        if (data && !packed) records->data.removeLast();
     }
     if (packed && carries) {
         *carriedBits = stream->getBitCount() - valuesBit;
@@ -592,12 +593,11 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
     const bool partAnnouncement = announced && state->waitsForRoom();
     if (!events && !room.leads && (partValues || partAnnouncement)) {
         if (packed) {
-            node->replicatorsStepBack(state, records->data.last()->payload->set);
-            delete records->data.last()->payload;
-            records->data.remove(records->data.last());
+            node->replicatorsStepBack(state, records->data.last().set);
+            records->data.removeLast();
         }
         if (announced) {
-            records->announced.remove(records->announced.last());
+            records->announced.removeLast();
             state->flags &= ~(StateAnnounceWritten | StateHandled);
         }
         return false;
@@ -895,8 +895,8 @@ void VNet_Connection::settleNodeData(HistoryRecord* record, bool delivered)
     NodeRecords* records = record->nodes;
     record->nodes = nullptr;
     if (!records) return;
-    for (auto* n = records->announced.first(); n; n = n->next) {
-        VNet_Node_Private* node = m_control->nodeByLocalId(n->payload);
+    for (const uint32_t localId : records->announced) {
+        VNet_Node_Private* node = m_control->nodeByLocalId(localId);
         NodeConnState* state = node ? node->linkedState(m_id) : nullptr;
         if (!state) continue;
         state->flags &= ~StateAnnounceWritten;
@@ -907,29 +907,29 @@ void VNet_Connection::settleNodeData(HistoryRecord* record, bool delivered)
             state->flags |= StateNormalDirty;
         }
     }
-    for (auto* n = records->roles.first(); n; n = n->next) {
-        VNet_Node_Private* node = m_control->nodeByLocalId(n->payload);
+    for (const uint32_t localId : records->roles) {
+        VNet_Node_Private* node = m_control->nodeByLocalId(localId);
         NodeConnState* state = node ? node->linkedState(m_id) : nullptr;
         if (state && !delivered) state->flags |= StateRoleDue;
     }
-    for (auto* n = records->data.first(); n; n = n->next) {
-        VNet_Node_Private* node = m_control->nodeByLocalId(n->payload->localId);
+    for (const NodeRecords::Data& data : records->data) {
+        VNet_Node_Private* node = m_control->nodeByLocalId(data.localId);
         if (!node) continue;
         if (delivered)
             node->replicatorsDelivered(m_id);
         else
-            node->replicatorsLost(m_id, n->payload->set);
+            node->replicatorsLost(m_id, data.set);
     }
-    for (auto* n = records->events.first(); n; n = n->next) {
-        VNet_Node_Private* node = m_control->nodeByLocalId(n->payload->localId);
+    for (const NodeRecords::Event* event : records->events) {
+        VNet_Node_Private* node = m_control->nodeByLocalId(event->localId);
         if (!node) continue;
         if (m_destroying)
-            node->releaseEventRef(n->payload->eventId);
+            node->releaseEventRef(event->eventId);
         else
-            node->eventSettled(m_id, *n->payload, delivered);
+            node->eventSettled(m_id, *event, delivered);
     }
-    for (auto* n = records->deleted.first(); n; n = n->next) {
-        VNet_Node_Private* node = m_control->nodeByLocalId(n->payload);
+    for (const uint32_t localId : records->deleted) {
+        VNet_Node_Private* node = m_control->nodeByLocalId(localId);
         NodeConnState* state = node ? node->linkedState(m_id) : nullptr;
         if (!state) continue;
         if (!delivered) {
@@ -963,18 +963,17 @@ void VNet_Connection::settleNodeData(HistoryRecord* record, bool delivered)
 // rounds before.
 void VNet_Connection::restoreWaits(const NodeRecords& records)
 {
-    for (auto* n = records.updates.first(); n; n = n->next) {
-        const NodeRecords::Update& update = n->payload;
+    for (const NodeRecords::Update& update : records.updates) {
         VNet_Node_Private* node = m_control->nodeByLocalId(update.localId);
         NodeConnState* state = node ? node->linkedState(m_id) : nullptr;
         if (state && state->lastUpdateTime == update.writtenAt) state->lastUpdateTime = update.waitedSince;
     }
 }
 
-void VNet_Connection::releaseNeverKnown(const LIST<uint32_t>& localIds)
+void VNet_Connection::releaseNeverKnown(const KeptArray<uint32_t>& localIds)
 {
-    for (auto* n = localIds.first(); n; n = n->next) {
-        VNet_Node_Private* node = m_control->nodeByLocalId(n->payload);
+    for (const uint32_t localId : localIds) {
+        VNet_Node_Private* node = m_control->nodeByLocalId(localId);
         NodeConnState* state = node ? node->linkedState(m_id) : nullptr;
         if (!state || !(state->flags & StateRemoveAfterDelete) || state->peerKnows() ||
             (state->flags & StateDeleteWritten))

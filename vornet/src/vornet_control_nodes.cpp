@@ -194,11 +194,11 @@ void VNet_Control_Private::holdNodeIds(const NodeRecords& records, int32_t delta
         // The last record naming a removed node's id has settled.
         if (count == 0 && nodesById.getState(id) == IdHandler<VNet_Node_Private*>::Reserved) nodesById.remove(id);
     };
-    for (auto* n = records.announced.first(); n; n = n->next) hold(n->payload);
-    for (auto* n = records.deleted.first(); n; n = n->next) hold(n->payload);
-    for (auto* n = records.roles.first(); n; n = n->next) hold(n->payload);
-    for (auto* n = records.data.first(); n; n = n->next) hold(n->payload->localId);
-    for (auto* n = records.events.first(); n; n = n->next) hold(n->payload->localId);
+    for (const uint32_t localId : records.announced) hold(localId);
+    for (const uint32_t localId : records.deleted) hold(localId);
+    for (const uint32_t localId : records.roles) hold(localId);
+    for (const NodeRecords::Data& data : records.data) hold(data.localId);
+    for (const NodeRecords::Event* event : records.events) hold(event->localId);
 }
 
 // ---------------------------------------------------------------------------

@@ -31,11 +31,47 @@ bool ordered(int32_t mode)
 
 }  // namespace
 
+namespace {
+
+// Room a fresh data stream starts with, enough for a movement update in
+// three dimensions with the checking build's tags: kept for the next
+// update, a stream grows no more once the largest of them went in.
+constexpr unsigned short kFreshStreamBytes = 64;
+// Settled events of fresh data kept for each connection state of the node.
+constexpr int32_t kFreshEventsKeptPerState = 4;
+
+}  // namespace
+
 void VNet_Node_Private::freeEvent(NodeEvent* event)
 {
     if (!event) return;
+    if (event->freshOwner && keepFreshEvent(event)) return;
     destroyStream(event->stream);
     delete event;
+}
+
+NodeEvent* VNet_Node_Private::takeFreshEvent()
+{
+    if (NodeEvent* kept = spareFreshEvents.take()) return kept;
+    auto* event = new NodeEvent;
+    if (event) event->stream = new VNet_BitStream(kFreshStreamBytes);
+    if (event && !event->stream) {
+        delete event;
+        return nullptr;
+    }
+    return event;
+}
+
+bool VNet_Node_Private::keepFreshEvent(NodeEvent* event)
+{
+    // For each connection, one waits and a few are on their way.
+    const int32_t limit = connectionStates ? kFreshEventsKeptPerState * connectionStates->count() : 0;
+    if (spareFreshEvents.count() >= limit) return false;
+    VNet_BitStream* stream = event->stream;
+    stream->rewind(kFreshStreamBytes);
+    *event = NodeEvent{};
+    event->stream = stream;
+    return spareFreshEvents.give(event, limit);
 }
 
 void VNet_Node_Private::freeQueuedEvents(NodeConnState* state)
@@ -62,20 +98,27 @@ void VNet_Node_Private::releaseEventRef(uint32_t eventId)
 
 NodeEvent* VNet_Node_Private::newOutgoingEvent(eVNet_Event kind, int32_t mode, VNet_BitStream* stream, uint32_t* id)
 {
-    if (!outgoingEvents) outgoingEvents = new IdHandler<NodeEvent*>(16);
-    auto* event = outgoingEvents ? new NodeEvent : nullptr;
-    const int32_t reserved = event ? outgoingEvents->reserveNext() : -1;
-    if (reserved < 0) {
+    auto* event = new NodeEvent;
+    if (event && !addOutgoingEvent(event, kind, mode, stream, id)) {
         delete event;
         return nullptr;
     }
+    return event;
+}
+
+bool VNet_Node_Private::addOutgoingEvent(NodeEvent* event, eVNet_Event kind, int32_t mode, VNet_BitStream* stream,
+                                         uint32_t* id)
+{
+    if (!outgoingEvents) outgoingEvents = new IdHandler<NodeEvent*>(16);
+    const int32_t reserved = outgoingEvents ? outgoingEvents->reserveNext() : -1;
+    if (reserved < 0) return false;
     event->kind = kind;
     event->mode = mode;
     event->stream = stream;
     event->givenAt = Vornet::getTime();
     outgoingEvents->set(uint32_t(reserved), event);
     *id = uint32_t(reserved);
-    return event;
+    return true;
 }
 
 void VNet_Node_Private::noteEvent(NodeEventRef* ref, const NodeEvent* event)
@@ -87,7 +130,7 @@ void VNet_Node_Private::noteEvent(NodeEventRef* ref, const NodeEvent* event)
 
 bool VNet_Node_Private::queueEvent(NodeConnState* state, uint32_t eventId, int32_t mode)
 {
-    auto* ref = new NodeEventRef;
+    NodeEventRef* ref = state->newRef();
     if (!ref) return false;
     NodeEvent* event = outgoingEvents->get(eventId);
     ref->eventId = eventId;
@@ -95,7 +138,7 @@ bool VNet_Node_Private::queueEvent(NodeConnState* state, uint32_t eventId, int32
     ref->rank.capHeldAtQueue = state->capHeld(Vornet::getTime());
     noteEvent(ref, event);
     if (!state->enqueue(ref)) {
-        delete ref;
+        state->dropRef(ref);
         return false;
     }
     ++event->references;
@@ -166,8 +209,17 @@ bool VNet_Node_Private::fitsOnePacket(const char* call, uint32_t connectionId, e
     return false;
 }
 
+bool VNet_Node_Private::refusedWithoutSockets(const char* call)
+{
+    return control && control->refusedWithoutSockets(call);
+}
+
 bool VNet_Node_Private::sendEvent(int32_t mode, uint8_t roleMask, VNet_BitStream* stream)
 {
+    if (refusedWithoutSockets("VNet_Node::sendEvent")) {
+        destroyStream(stream);
+        return false;
+    }
     if (mode < 0 || mode > 2) {
         log(LogError, nullptr, "VNet_Node::sendEvent(): invalid eventmode: %d", int(mode));
         destroyStream(stream);
@@ -229,6 +281,10 @@ bool VNet_Node_Private::sendEventDirect(int32_t mode, VNet_BitStream* stream, ui
         log(LogError, nullptr, "VNet_Node::sendEventDirect(): called with _data = NULL");
         return false;
     }
+    if (refusedWithoutSockets("VNet_Node::sendEventDirect")) {
+        destroyStream(stream);
+        return false;
+    }
     NodeConnState* state = linkedState(connectionId);
     bool accepted = false;
     if (!state || !state->takesEvents()) {
@@ -267,6 +323,10 @@ bool VNet_Node_Private::sendEventToGroup(int32_t mode, VNet_BitStream* stream, u
     if (!stream) return false;
     if (!control) {
         log(LogError, nullptr, "VNet_Node::sendEventToGroup(): node not registered");
+        destroyStream(stream);
+        return false;
+    }
+    if (refusedWithoutSockets("VNet_Node::sendEventToGroup")) {
         destroyStream(stream);
         return false;
     }
@@ -372,11 +432,10 @@ bool VNet_Node_Private::queueFreshData(const VNet_Replicator* replicator, uint32
     uint16_t index = 0;
     while (index < replicators_size && replicators[index] != replicator) ++index;
     if (index == replicators_size) return false;
-    auto* stream = new VNet_BitStream(12);
+    NodeEvent* event = takeFreshEvent();
     uint32_t id = 0;
-    NodeEvent* event = stream ? newOutgoingEvent(eVNet_EventReplicator, eVNet_UnreliableNotify, stream, &id) : nullptr;
-    if (!event) {
-        destroyStream(stream);
+    if (!event || !addOutgoingEvent(event, eVNet_EventReplicator, eVNet_UnreliableNotify, event->stream, &id)) {
+        freeEvent(event);
         return false;
     }
     event->replicator = index;
@@ -396,7 +455,7 @@ bool VNet_Node_Private::buildFresh(NodeEvent* event, uint32_t connectionId)
 {
     const bool holdsSlot = handle && event->replicator < replicators_size &&
                            replicators[event->replicator] == event->freshOwner;
-    event->stream->Clear();
+    event->stream->rewind(kFreshStreamBytes);
     return holdsSlot && event->fresh->build(connectionId, *event->stream);
 }
 
@@ -536,13 +595,10 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
         }
         const unsigned payload = event->stream ? event->stream->getBitCount() : 0;
         if (!fits(payload)) break;
-        auto* record = ref->mode != eVNet_Unreliable ? new NodeRecords::Event : nullptr;
-        if (ref->mode != eVNet_Unreliable && !(record && records->events.append(record))) {
-            // Out of memory: the item waits too, and the packet keeps no
-            // record of it.
-            delete record;
-            break;
-        }
+        const bool recorded = ref->mode != eVNet_Unreliable;
+        // Out of memory: the item waits too, and the packet keeps no record
+        // of it.
+        if (recorded && !records->addEvent(localId, ref->eventId, order, state->epoch)) break;
         writeEventItem(event, ref->mode, order, stream);
         (void)VNET_CHECK(stream->getBitCount() == start + itemBits(payload),
                          "an event item takes the bits it was measured at");
@@ -550,13 +606,7 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
             event->fresh->written(state->connectionId);
             event->fresh = nullptr;
         }
-        if (record) {
-            record->localId = localId;
-            record->eventId = ref->eventId;
-            record->order = order;
-            record->epoch = state->epoch;
-            ++state->eventsUnsettled;
-        }
+        if (recorded) ++state->eventsUnsettled;
         if (isOrdered) state->orderOut(order, !ref->resend, Vornet::getTime());
         if (bits) *bits += event->stream ? event->stream->getBitCount() : 0;
         any = true;
@@ -745,7 +795,7 @@ void VNet_Node_Private::postLocalEvent(eVNet_Event kind, uint32_t connectionId, 
 
 void VNet_Node_Private::eventSettled(uint32_t connectionId, const NodeRecords::Event& record, bool delivered)
 {
-    const NodeConnState* state = linkedState(connectionId);
+    NodeConnState* state = linkedState(connectionId);
     if (state && state->epoch != record.epoch) {
         // The stream it belonged to has ended: its numbers mean other
         // events now. Given up, as every item of that stream was.
@@ -753,9 +803,9 @@ void VNet_Node_Private::eventSettled(uint32_t connectionId, const NodeRecords::E
         return;
     }
     if (delivered)
-        eventDelivered(connectionId, record.eventId, record.order);
+        eventDelivered(state, connectionId, record.eventId, record.order);
     else
-        eventLost(connectionId, record.eventId, record.order);
+        eventLost(state, connectionId, record.eventId, record.order);
 }
 
 void VNet_Node_Private::restartEvents(NodeConnState* state)
@@ -782,7 +832,12 @@ void VNet_Node_Private::restartEvents(NodeConnState* state)
 
 void VNet_Node_Private::eventDelivered(uint32_t connectionId, uint32_t eventId, uint8_t order)
 {
-    if (NodeConnState* state = linkedState(connectionId); state && state->eventsUnsettled) --state->eventsUnsettled;
+    eventDelivered(linkedState(connectionId), connectionId, eventId, order);
+}
+
+void VNet_Node_Private::eventDelivered(NodeConnState* state, uint32_t connectionId, uint32_t eventId, uint8_t order)
+{
+    if (state && state->eventsUnsettled) --state->eventsUnsettled;
     if (!outgoingEvents || outgoingEvents->getState(eventId) != IdHandler<NodeEvent*>::Used) return;
     NodeEvent* event = outgoingEvents->get(eventId);
     if (event->kind == eVNet_EventReplicator && event->mode == eVNet_UnreliableNotify && handle &&
@@ -792,16 +847,21 @@ void VNet_Node_Private::eventDelivered(uint32_t connectionId, uint32_t eventId, 
             ->onDataAcked(connectionId, event->userValue, event->stream);
     }
     releaseEventRef(eventId);
-    NodeConnState* state = linkedState(connectionId);
-    if (state && order != 255) state->orderSettled(order, Vornet::getTime());
+    if (order == 255) return;
+    // The replicator's handler may have unlinked the connection meanwhile.
+    if (NodeConnState* linked = linkedState(connectionId)) linked->orderSettled(order, Vornet::getTime());
 }
 
 void VNet_Node_Private::eventLost(uint32_t connectionId, uint32_t eventId, uint8_t order)
 {
-    if (NodeConnState* state = linkedState(connectionId); state && state->eventsUnsettled) --state->eventsUnsettled;
+    eventLost(linkedState(connectionId), connectionId, eventId, order);
+}
+
+void VNet_Node_Private::eventLost(NodeConnState* state, uint32_t connectionId, uint32_t eventId, uint8_t order)
+{
+    if (state && state->eventsUnsettled) --state->eventsUnsettled;
     if (!outgoingEvents || outgoingEvents->getState(eventId) != IdHandler<NodeEvent*>::Used) return;
     NodeEvent* event = outgoingEvents->get(eventId);
-    NodeConnState* state = linkedState(connectionId);
     if (event->mode == eVNet_UnreliableNotify || !state) {
         if (event->kind == eVNet_EventReplicator && handle && event->replicator < replicators_size &&
             replicators[event->replicator]) {
@@ -817,7 +877,7 @@ void VNet_Node_Private::eventLost(uint32_t connectionId, uint32_t eventId, uint8
 
 void VNet_Node_Private::requeueLost(NodeConnState* state, uint32_t eventId, uint8_t order, int32_t mode)
 {
-    auto* ref = new NodeEventRef;
+    NodeEventRef* ref = state->newRef();
     if (!ref) {
         log(LogError, nullptr, "out of memory");
         releaseEventRef(eventId);
@@ -831,7 +891,7 @@ void VNet_Node_Private::requeueLost(NodeConnState* state, uint32_t eventId, uint
     // The reference moves from the packet to the queue entry.
     if (!ordered(mode)) {
         if (!state->enqueue(ref)) {
-            delete ref;
+            state->dropRef(ref);
             releaseEventRef(eventId);
         }
         return;
@@ -842,7 +902,7 @@ void VNet_Node_Private::requeueLost(NodeConnState* state, uint32_t eventId, uint
            ((order - n->payload->order) & 15) <= 7)
         n = n->next;
     if (!(n ? state->outgoing.insertBefore(n, ref) : state->outgoing.append(ref))) {
-        delete ref;
+        state->dropRef(ref);
         releaseEventRef(eventId);
     }
 }

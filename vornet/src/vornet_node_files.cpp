@@ -111,6 +111,10 @@ uint32_t VNet_Node_Private::sendFile(const char* path, const char* name, uint32_
     (void)VNET_CHECK(!userData || !VNET_BS_LOCKED(userData),
                      "This bitstream object has been locked somewhere else. Make sure to not use any bitstream more "
                      "than once!");
+    if (refusedWithoutSockets("VNet_Node::sendFile")) {
+        destroyStream(userData);
+        return 0;
+    }
     NodeConnState* state = linkedState(connectionId);
     FileTransfers* files = state && path ? transfersOf(state) : nullptr;
     const uint32_t id = files ? files->nextOwnId() : 0;

@@ -7,9 +7,11 @@
 #include "vornet_bitarray.h"
 #include "vornet_fresh_data.h"
 #include "vornet_idhandler.h"
+#include "vornet_kept_array.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_node_state_table.h"
+#include "vornet_spare_chain.h"
 
 class VNet_BitStream;
 class VNet_Replicator;
@@ -88,6 +90,8 @@ struct NodeEvent : HookAllocated {
     const VNet_Replicator* freshOwner = nullptr;
     // Outgoing: when it was given.
     uint32_t givenAt = 0;
+    // Kept for the next fresh data (SpareChain).
+    NodeEvent* nextSpare = nullptr;
 };
 
 // What ranks a node by an entry of its outgoing event queue (see
@@ -120,6 +124,8 @@ struct NodeEventRef : HookAllocated {
     // the shortest blocks do.
     int8_t mode = 0;
     EntryRank rank;
+    // Kept for the next entry (SpareChain).
+    NodeEventRef* nextSpare = nullptr;
 };
 
 // Entries of a connection's outgoing event queue, in a list made on first
@@ -189,7 +195,23 @@ struct NodeConnState : HookAllocated {
     uint32_t epoch = 0;
     // The files moving over this connection (created on first use).
     FileTransfers* files = nullptr;
+    // Entries of the outgoing queue kept for reuse: a node whose updates
+    // come and go steadily allocates none.
+    static constexpr int32_t kSpareRefs = 8;
+    SpareChain<NodeEventRef> spareRefs;
 
+    // An entry for the outgoing queue, blank; null when memory runs out.
+    NodeEventRef* newRef()
+    {
+        NodeEventRef* ref = spareRefs.take();
+        return ref ? ref : new NodeEventRef;
+    }
+    // An entry that is in no queue any more.
+    void dropRef(NodeEventRef* ref)
+    {
+        *ref = NodeEventRef{};
+        if (!spareRefs.give(ref, kSpareRefs)) delete ref;
+    }
     using Entry = LIST<NodeEventRef*>::Node;
     static bool isNewOrdered(const NodeEventRef* ref) { return ref->mode == eVNet_ReliableOrdered && !ref->resend; }
     // The entries queued, in both lists.
@@ -213,16 +235,16 @@ struct NodeConnState : HookAllocated {
         const bool ordered = isNewOrdered(entry->payload);
         LIST<NodeEventRef*>& list = ordered ? *newOrdered : outgoing;
         if (entry->payload->fresh) --freshQueued;
-        delete entry->payload;
+        dropRef(entry->payload);
         Entry* next = list.remove(entry);
         if (ordered) noteOrderedHead();
         return next;
     }
     void clearOutgoing()
     {
-        for (auto* n = outgoing.first(); n; n = n->next) delete n->payload;
+        for (auto* n = outgoing.first(); n; n = n->next) dropRef(n->payload);
         outgoing.clear();
-        for (auto* n = newOrdered ? newOrdered->first() : nullptr; n; n = n->next) delete n->payload;
+        for (auto* n = newOrdered ? newOrdered->first() : nullptr; n; n = n->next) dropRef(n->payload);
         if (newOrdered) newOrdered->clear();
         noteOrderedHead();
         freshQueued = 0;
@@ -388,16 +410,18 @@ unsigned loneEntryBits();
 // What a node-data packet carried for the nodes, kept until the packet is
 // settled.
 struct NodeRecords : HookAllocated {
-    struct Data : HookAllocated {
+    struct Data {
         uint32_t localId;
         BitArray set;
     };
     struct Event : HookAllocated {
-        uint32_t localId;
-        uint32_t eventId;
-        uint8_t order;
+        uint32_t localId = 0;
+        uint32_t eventId = 0;
+        uint8_t order = 255;
         // The event stream of the connection state it went out on.
-        uint32_t epoch;
+        uint32_t epoch = 0;
+        // Kept for a later packet's record (SpareChain).
+        Event* nextSpare = nullptr;
     };
     // A node's update time that the packet set, and the one it replaced.
     struct Update {
@@ -406,21 +430,26 @@ struct NodeRecords : HookAllocated {
         uint32_t waitedSince;
     };
     ~NodeRecords() { clear(); }
-    // Frees what the lists name and empties them.
+    // Empties the lists; they keep their room, and the event records
+    // themselves, for the next packet.
     void clear();
+    // False, nothing recorded, when memory runs out.
+    bool addEvent(uint32_t localId, uint32_t eventId, uint8_t order, uint32_t epoch);
     bool empty() const
     {
         return !data.count() && !events.count() && !announced.count() && !deleted.count() && !roles.count();
     }
 
-    LIST<Data*> data;
-    LIST<Event*> events;
-    LIST<uint32_t> announced;
-    LIST<uint32_t> deleted;
+    KeptArray<Data> data;
+    KeptArray<Event*> events;
+    // As many as a packet held at most.
+    SpareChain<Event> spareEvents;
+    KeptArray<uint32_t> announced;
+    KeptArray<uint32_t> deleted;
     // Nodes whose update told the peer its changed role.
-    LIST<uint32_t> roles;
+    KeptArray<uint32_t> roles;
     // Each of them names a node of the lists above.
-    LIST<Update> updates;
+    KeptArray<Update> updates;
 };
 
 // Where one node's entry in a node-data packet has to end.
@@ -580,8 +609,15 @@ public:
     // With the budget of the connection's packets, a waiting event raises
     // the priority faster (see eventWait).
     uint32_t priority(const NodeConnState* state, uint32_t now, bool withoutBase, unsigned budgetBits = 0) const;
+    // Whether values, a changed role or events of the node wait for the
+    // connection.
+    bool hasDataFor(const NodeConnState* state) const;
 
     // ---- vornet_node_events.cpp
+    // The node sends through its control's sockets: once Vornet::Clear or
+    // the library object's end closed them, a call that sends is refused
+    // with the control's own line (the call named as "VNet_Node::sendFile").
+    bool refusedWithoutSockets(const char* call);
     bool sendEvent(int32_t mode, uint8_t roleMask, VNet_BitStream* stream);
     bool sendEventDirect(int32_t mode, VNet_BitStream* stream, uint32_t connectionId);
     bool sendEventToGroup(int32_t mode, VNet_BitStream* stream, uint32_t group);
@@ -616,6 +652,10 @@ public:
     bool readEvents(NodeConnState* state, VNet_BitStream* stream, uint32_t estimatedTime, unsigned* bits);
     void eventDelivered(uint32_t connectionId, uint32_t eventId, uint8_t order);
     void eventLost(uint32_t connectionId, uint32_t eventId, uint8_t order);
+    // The same with the connection's linked state (null when none) looked
+    // up once for the whole settling.
+    void eventDelivered(NodeConnState* state, uint32_t connectionId, uint32_t eventId, uint8_t order);
+    void eventLost(NodeConnState* state, uint32_t connectionId, uint32_t eventId, uint8_t order);
     // A packet's event entry settled: as above while its stream lasts; one
     // of a stream that has ended is given up.
     void eventSettled(uint32_t connectionId, const Vornet_Private::NodeRecords::Event& record, bool delivered);
@@ -701,6 +741,10 @@ public:
     int32_t announceBitsRead = -1;
     // The last event stream begun on any connection state of this node.
     uint32_t eventEpochs = 0;
+    // Events of fresh data kept with their streams once settled, for the
+    // next ones: a replicator's data made as it is written costs no
+    // allocation per update. At most a few for each connection state.
+    Vornet_Private::SpareChain<NodeEvent> spareFreshEvents;
 
 private:
     Vornet_Private::FileTransfers* transfersOf(NodeConnState* state);
@@ -724,6 +768,14 @@ private:
     void deliverInOrder(NodeEvent* event, NodeConnState* state);
     void deliverPending(NodeConnState* state);
     NodeEvent* newOutgoingEvent(eVNet_Event kind, int32_t mode, VNet_BitStream* stream, uint32_t* id);
+    // Gives the event an outgoing id; false when the table cannot grow.
+    bool addOutgoingEvent(NodeEvent* event, eVNet_Event kind, int32_t mode, VNet_BitStream* stream, uint32_t* id);
+    // An event for fresh data with an empty stream, kept or new; null when
+    // memory runs out.
+    NodeEvent* takeFreshEvent();
+    // Keeps a settled event of fresh data for the next; false when as many
+    // are kept as may be.
+    bool keepFreshEvent(NodeEvent* event);
     bool queueEvent(NodeConnState* state, uint32_t eventId, int32_t mode);
     // Copies to the queue entry, its mode set, what the node's wait needs
     // of its event.

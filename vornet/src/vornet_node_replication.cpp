@@ -627,7 +627,13 @@ uint32_t VNet_Node_Private::priority(const NodeConnState* state, uint32_t now, b
 {
     if (!state) return 0;
     if ((flags & NodePrivate) && role == eVNet_RoleAuthority && state->remoteRole != eVNet_RoleOwner) return 0;
-    if ((flags & NodeMustSync) && !(state->flags & StateSynced)) return (now - state->lastUpdateTime) * 1000u;
+    // A node the peer must have for its sync goes before all others while
+    // something of it is to go. Once the peer has it all and the sync
+    // waits for the peer's answer (the class exchange of a control node,
+    // say), it ranks as any node: ranked first, it would lead every packet
+    // and write nothing.
+    if ((flags & NodeMustSync) && !(state->flags & StateSynced) && (!state->peerKnows() || hasDataFor(state)))
+        return (now - state->lastUpdateTime) * 1000u;
     if (!(state->flags & (StateDirty | StateRoleDue)) && !hasEventFor(state) && !(flags & (NodeHasAdvanced | NodeTimed)))
         return withoutBase ? 0 : state->accumulatedPriority;
     // The node's wait, or that of its oldest event sped up: a small event
@@ -638,6 +644,11 @@ uint32_t VNet_Node_Private::priority(const NodeConnState* state, uint32_t now, b
     // like 0: a negative product has no unsigned value.
     const float relevance = state->relevance > 0.0f ? state->relevance : 0.0f;
     return base + uint32_t(float(uint32_t(int32_t(updatePriority) * elapsed)) * relevance);
+}
+
+bool VNet_Node_Private::hasDataFor(const NodeConnState* state) const
+{
+    return (state->flags & (StateDirty | StateRoleDue)) || hasEventFor(state);
 }
 
 bool VNet_Node_Private::dependsOnTransitively(const VNet_Node_Private* node) const

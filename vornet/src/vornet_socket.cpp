@@ -21,6 +21,18 @@ void VNet_Socket::close()
     dropQueued();
 }
 
+void VNet_Socket::list(Core* registry)
+{
+    ++m_keepers;
+    m_registry = registry;
+}
+
+bool VNet_Socket::unlist()
+{
+    m_registry = nullptr;
+    return --m_keepers == 0;
+}
+
 void VNet_Socket::dropQueued()
 {
     platform::MutexLock lock(m_queueMutex);

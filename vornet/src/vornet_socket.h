@@ -11,6 +11,10 @@
 
 class VNet_Packet;
 
+namespace Vornet_Private {
+class Core;
+}
+
 // Moves packets between control objects: a UDP socket between processes, a
 // local socket between controls of one process. Sockets belong to the
 // library object's registry, which counts the references of their users.
@@ -86,11 +90,19 @@ public:
     // Kept by the registry, under its mutex, while the socket is registered.
     int32_t getReferenceCount() const { return m_references; }
     void setReferenceCount(int32_t count) { m_references = count; }
-    // The holds of controls among the references, which alone keep a
-    // closed socket; the last one let go of frees it.
-    void addControlHold() { ++m_controlHolds; }
-    int32_t dropControlHold() { return --m_controlHolds; }
-    bool hasControlHolds() const { return m_controlHolds.load() > 0; }
+
+    // What keeps the socket in memory: the registry that lists it, and each
+    // hold of a control, which also keeps it, closed, once no registry
+    // does. Whoever lets go last frees it - a registry that is not the
+    // published one may still list a socket that a control lets go of.
+    // The registry lists and unlists under its mutex; a socket is listed
+    // once at most, and never again once unlisted.
+    void list(Vornet_Private::Core* registry);
+    // True when nothing keeps the socket any more: the caller frees it.
+    [[nodiscard]] bool unlist();
+    Vornet_Private::Core* listedBy() const { return m_registry.load(); }
+    void addControlHold() { ++m_keepers; }
+    [[nodiscard]] bool dropControlHold() { return --m_keepers == 0; }
 
 protected:
     explicit VNet_Socket(eVNet_AddressType type);
@@ -118,7 +130,8 @@ private:
     eVNet_AddressType m_type;
     int32_t m_references = 0;
     // Controls may share a closed socket from several threads.
-    std::atomic<int32_t> m_controlHolds{0};
+    std::atomic<int32_t> m_keepers{0};
+    std::atomic<Vornet_Private::Core*> m_registry{nullptr};
     std::atomic<bool> m_closed{false};
     // Set by a control on its thread while the reader may be parsing.
     std::atomic<unsigned char> m_width{0};

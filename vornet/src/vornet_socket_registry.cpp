@@ -60,44 +60,48 @@ VNet_Socket* addHolder(eVNet_AddressType type, unsigned short port, bool share, 
         if (type == eVNet_AddressLocal && !core->localSocketsByPort.insert(port, socket))
             fatalError("Vornet::requestSocket(): out of memory");
         socket->setReferenceCount(1);
+        socket->list(core);
         if (type == eVNet_AddressUDP) core->readerWake.notifyAll();
     }
     if (byControl) socket->addControlHold();
     return socket;
 }
 
+// One holder fewer of a socket the registry lists, found at the node of
+// its list; under the registry mutex. The last holder takes it off the
+// registry.
+void releaseListed(Core& core, LIST<VNet_Socket*>& list, LIST<VNet_Socket*>::Node* node, bool byControl)
+{
+    VNet_Socket* socket = node->payload;
+    socket->setReferenceCount(socket->getReferenceCount() - 1);
+    // The listing keeps the socket, so a control's hold is never the last.
+    if (byControl) (void)socket->dropControlHold();
+    if (socket->getReferenceCount() > 0) return;
+    list.remove(node);
+    if (&list == &core.sockets[Core::SocketLocal]) core.localSocketsByPort.erase(socket->getPort(), socket);
+    if (socket->unlist()) delete socket;
+}
+
 // Searched by pointer only: a socket the application lets go of may be
 // gone already, so nothing is read from it before it is found in a list.
 // Under the registry mutex; false when no list holds it.
-bool releaseRegistered(Core& core, VNet_Socket* socket, bool byControl)
+bool releaseRegistered(Core& core, VNet_Socket* socket)
 {
     for (auto& list : core.sockets) {
-        auto* node = list.find(socket);
-        if (!node) continue;
-        socket->setReferenceCount(socket->getReferenceCount() - 1);
-        if (byControl) socket->dropControlHold();
-        if (socket->getReferenceCount() <= 0) {
-            list.remove(node);
-            if (&list == &core.sockets[Core::SocketLocal]) core.localSocketsByPort.erase(socket->getPort(), socket);
-            delete socket;
+        if (auto* node = list.find(socket)) {
+            releaseListed(core, list, node, false);
+            return true;
         }
-        return true;
     }
     return false;
 }
 
-void dropHolder(VNet_Socket* socket, bool byControl)
+void releaseByApplication(VNet_Socket* socket)
 {
     if (!socket) return;
     if (Core* core = currentCore()) {
         platform::MutexLock lock(core->registryMutex);
-        if (releaseRegistered(*core, socket, byControl)) return;
-    }
-    // A control's socket that no registry holds was closed while the
-    // control held it, and lives for the control's holds alone.
-    if (byControl) {
-        if (socket->dropControlHold() == 0) delete socket;
-        return;
+        if (releaseRegistered(*core, socket)) return;
     }
     logMessage(LogWarning, "Vornet::releaseSocket(): socket not found");
 }
@@ -111,7 +115,7 @@ VNet_Socket* Vornet::requestSocket(eVNet_AddressType type, unsigned short port, 
 
 void Vornet::releaseSocket(VNet_Socket* socket)
 {
-    dropHolder(socket, false);
+    releaseByApplication(socket);
 }
 
 namespace Vornet_Private {
@@ -125,17 +129,27 @@ void holdSocketAgain(VNet_Socket* socket)
 {
     // The control holds it already, so it cannot go meanwhile.
     socket->addControlHold();
-    Core* core = currentCore();
-    if (!core) return;
-    platform::MutexLock lock(core->registryMutex);
-    for (auto& list : core->sockets) {
-        if (list.find(socket)) socket->setReferenceCount(socket->getReferenceCount() + 1);
-    }
+    Core* registry = socket->listedBy();
+    if (!registry) return;
+    platform::MutexLock lock(registry->registryMutex);
+    if (socket->listedBy() == registry) socket->setReferenceCount(socket->getReferenceCount() + 1);
 }
 
+// The control's hold keeps the socket, so it is read without a search: the
+// registry that lists it need not be the published one.
 void letGoOfSocket(VNet_Socket* socket)
 {
-    dropHolder(socket, true);
+    if (!socket) return;
+    if (Core* registry = socket->listedBy()) {
+        platform::MutexLock lock(registry->registryMutex);
+        // Unless the registry's Clear() or end took it off meanwhile.
+        if (socket->listedBy() == registry) {
+            auto& list = registry->sockets[socket->getType()];
+            releaseListed(*registry, list, list.find(socket), true);
+            return;
+        }
+    }
+    if (socket->dropControlHold()) delete socket;
 }
 
 void Core::closeSockets(bool untilInit)
@@ -145,7 +159,9 @@ void Core::closeSockets(bool untilInit)
         for (auto* node = list.first(); node; node = node->next) {
             VNet_Socket* socket = node->payload;
             socket->close();
-            if (!socket->hasControlHolds()) delete socket;
+            // A control that still holds it may let go of it on its own
+            // thread from here on.
+            if (socket->unlist()) delete socket;
         }
         list.clear();
     }

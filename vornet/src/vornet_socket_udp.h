@@ -30,7 +30,9 @@ public:
     // The system's handle, -1 when closed.
     int handle() const { return m_socket.handle(); }
 
-    // Frees the port at once.
+    // Closes the system's socket. The port may stay taken for up to the
+    // socket reader's longest wait (Core::kReaderWaitMs, 200 ms) after: the
+    // system frees it once the reader's wait on the handle ends.
     void close() override;
     // A packet with a mark is a broadcast: it goes out on every local
     // interface to the destination's port.

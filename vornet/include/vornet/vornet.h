@@ -62,9 +62,12 @@ public:
     // one); each local socket request (eVNet_AddressLocal) makes a new one.
     // Null when the socket cannot be had or the port is taken.
     static VNet_Socket* requestSocket(eVNet_AddressType type, unsigned short port, bool share);
-    // Gives one reference back; the last one destroys the socket. Null, a
-    // socket the registry does not hold, or a call after the library
-    // object's end change nothing.
+    // Gives one reference back; the last one destroys the socket. Null, or
+    // a call after the library object's end, changes nothing. Clear() and
+    // the library object's end drop every socket whatever its references:
+    // the pointer requestSocket gave must not be used after them, not even
+    // here - a socket opened since may have its address, and would be
+    // released under the control that uses it.
     static void releaseSocket(VNet_Socket* socket);
 
     static void* operator new(size_t bytes) noexcept;

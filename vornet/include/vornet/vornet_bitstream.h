@@ -16,6 +16,7 @@
 namespace Vornet_Private {
 class PacketPool;
 }
+class VNet_Node_Private;
 
 // Bit-level serialisation buffer. Bits fill each byte from the least
 // significant bit upward; integers go least significant bit first, a float's
@@ -173,6 +174,7 @@ protected:
 private:
     // The library keeps streams for reuse and empties them itself.
     friend class Vornet_Private::PacketPool;
+    friend class ::VNet_Node_Private;
     // As a new stream of the size hint, keeping the buffer when it holds
     // that many bytes.
     void rewind(unsigned short sizeHint);

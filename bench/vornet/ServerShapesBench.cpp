@@ -1,0 +1,190 @@
+// A game server in the shapes it has, on the stepped clock: moving objects
+// seen by 16 in-process clients at 100 ms lag, at the connections' default
+// packets and at 100 to 1,200 bytes a packet; the same beside 200 still
+// objects that each send two small reliable ordered events a second; and a
+// backlog, 200 objects each sending eight a second, more than the links
+// take, for 30 s. Each reports the server's own processor time per game
+// second (its objects giving their state, its input, output and replicator
+// steps, on the thread's processor clock), the 99th percentile of its
+// output step, what its clients received each second, and the allocations
+// the server's own calls made through the library's allocation hooks per
+// update or event received. The backlog also reports its output step's
+// time per game second in the first, a middle and the last 5 s, so that a
+// frame's cost can be seen to follow the backlog or not.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "bench/vornet/CountedAllocations.h"
+#include "platform/Clock.h"
+#include "tests/vornet/MovingCrowd.h"
+#include "tests/vornet/TestClock.h"
+
+namespace {
+
+// How long the crowd moves before the server is measured, and for how long.
+struct Run {
+    uint32_t settleMs = 4000;
+    uint32_t measuredMs = 16000;
+};
+
+// What one run measured.
+struct Measured {
+    moving_crowd::ServerLoad load;
+    uint32_t updates = 0;
+    uint64_t events = 0;
+    double seconds = 0;
+};
+
+// Makes a crowd of that size on that link, on a stepped clock, lets it
+// move for the run's settling time and then measures the server; false,
+// the benchmark skipped, when the clients did not get every object.
+bool measureCrowd(benchmark::State& state, int objects, int clients, const moving_crowd::Link& link, const Run& run,
+                  Measured& measured)
+{
+    CountedAllocations counted;
+    stepped_clock::TestClock clock;
+    Vornet library;
+    bool started = library.Init();
+    moving_crowd::Crowd crowd(objects, clients, link, [&](uint32_t ms) { clock.advance(ms); });
+    started = started && crowd.start();
+    if (!started) {
+        state.SkipWithError("the clients did not receive every object");
+        return false;
+    }
+    const uint32_t measureFrom = crowd.now() + run.settleMs;
+    while (crowd.now() < measureFrom) crowd.frame(true);
+    measured = Measured{};
+    measured.load.clock = platform::threadCpuMicroseconds;
+    measured.load.allocationsSoFar = CountedAllocations::soFar;
+    crowd.restartArrivals();
+    crowd.measureServer(&measured.load);
+    while (crowd.now() < measureFrom + run.measuredMs) crowd.frame(true);
+    crowd.measureServer(nullptr);
+    measured.updates = crowd.arrivals().updates;
+    measured.events = crowd.eventNodeEventsTaken();
+    measured.seconds = double(measured.load.outputMicros.size()) * moving_crowd::kFrameMs / 1000.0;
+    return true;
+}
+
+double percentile99Ms(std::vector<uint32_t> micros)
+{
+    if (micros.empty()) return 0;
+    std::sort(micros.begin(), micros.end());
+    return micros[std::min(micros.size() - 1, micros.size() * 99 / 100)] / 1000.0;
+}
+
+// The output step's milliseconds per game second over the frames of
+// [fromMs, toMs) of the measured time.
+double outputMsPerSecond(const std::vector<uint32_t>& micros, uint32_t fromMs, uint32_t toMs)
+{
+    const size_t first = std::min(micros.size(), size_t(fromMs / moving_crowd::kFrameMs));
+    const size_t last = std::min(micros.size(), size_t(toMs / moving_crowd::kFrameMs));
+    if (last <= first) return 0;
+    uint64_t total = 0;
+    for (size_t i = first; i < last; ++i) total += micros[i];
+    return double(total) / 1000.0 / (double(last - first) * moving_crowd::kFrameMs / 1000.0);
+}
+
+void report(benchmark::State& state, const Measured& measured)
+{
+    const moving_crowd::ServerLoad& load = measured.load;
+    const double seconds = measured.seconds > 0 ? measured.seconds : 1;
+    const double received = double(measured.updates) + double(measured.events);
+    state.counters["server_cpu_ms_per_game_s"] = double(load.cpuMicros) / 1000.0 / seconds;
+    state.counters["output_ms_per_game_s"] = outputMsPerSecond(load.outputMicros, 0, UINT32_MAX);
+    state.counters["output_p99_ms"] = percentile99Ms(load.outputMicros);
+    state.counters["updates_per_s"] = double(measured.updates) / seconds;
+    state.counters["events_per_s"] = double(measured.events) / seconds;
+    state.counters["allocs_per_game_s"] = double(load.allocations) / seconds;
+    state.counters["allocs_per_received"] = received > 0 ? double(load.allocations) / received : 0;
+}
+
+moving_crowd::Link gameLink(int64_t bytesPerPacket)
+{
+    moving_crowd::Link link;
+    link.lagMs = 100;
+    link.bytesPerPacket = static_cast<unsigned short>(bytesPerPacket);
+    return link;
+}
+
+// N moving objects seen by C clients that ask for that many bytes a packet
+// (0: the connections' default).
+void ServerShapesMovers(benchmark::State& state)
+{
+    Measured measured;
+    for (auto _ : state) {
+        if (!measureCrowd(state, int(state.range(0)), int(state.range(1)), gameLink(state.range(2)), Run{},
+                          measured))
+            return;
+    }
+    report(state, measured);
+}
+
+BENCHMARK(ServerShapesMovers)
+    ->Args({1000, 16, 1200})
+    ->Args({1000, 16, 600})
+    ->Args({1000, 16, 300})
+    ->Args({1000, 16, 100})
+    ->Args({1000, 16, 0})
+    ->Args({2000, 16, 100})
+    ->Args({2000, 16, 0})
+    ->ArgNames({"objects", "clients", "bytes_per_packet"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// 1,000 moving objects and E still ones, each of those sending every client
+// a small reliable ordered event every P ms, seen by 16 clients at 1,200
+// bytes a packet.
+void ServerShapesMoversBesideEvents(benchmark::State& state)
+{
+    moving_crowd::Link link = gameLink(1200);
+    link.eventNodes = uint32_t(state.range(0));
+    link.eventNodeEveryMs = uint32_t(state.range(1));
+    Measured measured;
+    for (auto _ : state) {
+        if (!measureCrowd(state, 1000, 16, link, Run{}, measured)) return;
+    }
+    report(state, measured);
+}
+
+BENCHMARK(ServerShapesMoversBesideEvents)
+    ->Args({200, 500})
+    ->ArgNames({"event_nodes", "every_ms"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// E still objects each sending 16 clients a small reliable ordered event
+// every P ms at the connections' default packets, more than the eight
+// ordered events a round trip lets through: the queues grow for the whole
+// 30 s measured from the first event.
+void ServerShapesEventBacklog(benchmark::State& state)
+{
+    moving_crowd::Link link = gameLink(0);
+    link.eventNodes = uint32_t(state.range(0));
+    link.eventNodeEveryMs = uint32_t(state.range(1));
+    Run run;
+    run.settleMs = 0;
+    run.measuredMs = 30000;
+    Measured measured;
+    for (auto _ : state) {
+        if (!measureCrowd(state, 0, 16, link, run, measured)) return;
+    }
+    report(state, measured);
+    const std::vector<uint32_t>& output = measured.load.outputMicros;
+    const double early = outputMsPerSecond(output, 0, 5000);
+    const double late = outputMsPerSecond(output, 25000, 30000);
+    state.counters["output_ms_per_s_0_5"] = early;
+    state.counters["output_ms_per_s_15_20"] = outputMsPerSecond(output, 15000, 20000);
+    state.counters["output_ms_per_s_25_30"] = late;
+    state.counters["output_late_over_early"] = early > 0 ? late / early : 0;
+}
+
+BENCHMARK(ServerShapesEventBacklog)
+    ->Args({200, 125})
+    ->ArgNames({"event_nodes", "every_ms"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
