@@ -635,7 +635,7 @@ private:
             const VNet_Node_Private* node = VNet_Node_Private::of(&object->node);
             for (const unsigned id : m_server.established) {
                 const Vornet_Private::NodeConnState* state = node->linkedState(id);
-                const size_t queued = state ? size_t(state->outgoing.count()) : 0;
+                const size_t queued = state ? size_t(state->queued()) : 0;
                 m_longestQueue = std::max(m_longestQueue, queued);
                 all += queued;
             }

@@ -399,7 +399,7 @@ uint32_t VNet_Connection::collectNodes(uint32_t now, int32_t* updates, int32_t* 
         bool deleting = false;
         uint32_t rank = priority;
         if (state->flags & StateWithdrawn) {
-            const int32_t pending = state->outgoing.count();
+            const int32_t pending = state->queued();
             if (pending)
                 logRaw("[%s/%d] trying to delete %d, but %d events pending, priority: %d",
                        m_control->debugName.getBuffer() ? m_control->debugName.getBuffer() : "", int(m_id),

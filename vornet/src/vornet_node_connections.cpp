@@ -19,6 +19,7 @@ NodeConnState::~NodeConnState()
     delete files;
     delete lastSend;
     delete roomWait;
+    delete newOrdered;
     for (auto* n = inFlight.first(); n; n = n->next) delete n->payload;
 }
 
@@ -157,7 +158,7 @@ bool VNet_Node_Private::removeConnection(uint32_t connectionId, bool force)
 
 bool VNet_Node_Private::eventsAnnounce(const NodeConnState* state) const
 {
-    if (!state->outgoing.count() || state->relevance <= 0.0f || role != eVNet_RoleAuthority) return false;
+    if (!state->queued() || state->relevance <= 0.0f || role != eVNet_RoleAuthority) return false;
     if ((flags & NodePrivate) && state->remoteRole != eVNet_RoleOwner) return false;
     // Only the side that accepted the connection announces nodes.
     const VNet_Connection* connection = control ? control->findConnectionById(state->connectionId) : nullptr;
@@ -168,7 +169,7 @@ void VNet_Node_Private::destroyState(uint32_t connectionId)
 {
     NodeConnState* state = anyState(connectionId);
     if (!state) return;
-    for (auto* n = state->outgoing.first(); n; n = n->next) releaseEventRef(n->payload->eventId);
+    state->forEachQueued([&](const NodeEventRef* ref) { releaseEventRef(ref->eventId); });
     freeQueuedEvents(state);
     delete state;
     connectionStates->remove(connectionId);

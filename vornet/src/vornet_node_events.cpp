@@ -121,18 +121,27 @@ bool VNet_Node_Private::addOutgoingEvent(NodeEvent* event, eVNet_Event kind, int
     return true;
 }
 
+void VNet_Node_Private::noteEvent(NodeEventRef* ref, const NodeEvent* event)
+{
+    ref->rank.givenAt = event->givenAt;
+    ref->rank.kind = event->kind;
+    ref->rank.payloadBits = event->stream ? event->stream->getBitCount() : 0;
+}
+
 bool VNet_Node_Private::queueEvent(NodeConnState* state, uint32_t eventId, int32_t mode)
 {
     NodeEventRef* ref = state->newRef();
     if (!ref) return false;
-    if (!state->outgoing.append(ref)) {
+    NodeEvent* event = outgoingEvents->get(eventId);
+    ref->eventId = eventId;
+    ref->mode = mode;
+    ref->rank.capHeldAtQueue = state->capHeld(Vornet::getTime());
+    noteEvent(ref, event);
+    if (!state->enqueue(ref)) {
         state->dropRef(ref);
         return false;
     }
-    ref->eventId = eventId;
-    ref->mode = mode;
-    ref->capHeldAtQueue = state->capHeld(Vornet::getTime());
-    ++outgoingEvents->get(eventId)->references;
+    ++event->references;
     return true;
 }
 
@@ -458,28 +467,22 @@ uint32_t VNet_Node_Private::eventWait(const NodeConnState* state, uint32_t now, 
     // go: ranked by the time the cap held it, a stream given faster than
     // the cap lets through would rank ever higher and take every packet it
     // could, however long the other nodes waited.
+    // Every entry holds a reference to its event, and what of it the wait
+    // needs: the walk's first entry tells it without a look at the event.
     if (!state->eventQueued()) return 0;
-    const bool windowFull = state->orderedWindowFull();
-    for (auto* n = state->outgoing.first(); n; n = n->next) {
-        const NodeEventRef* ref = n->payload;
-        if (ref->fresh) continue;
-        const bool held = ordered(ref->mode) && !ref->resend;
-        if (held && windowFull) continue;
-        if (!outgoingEvents || outgoingEvents->getState(ref->eventId) != IdHandler<NodeEvent*>::Used) continue;
-        const NodeEvent* event = outgoingEvents->get(ref->eventId);
-        const unsigned item = eventItemBits(event->kind, ref->mode, indexWidth(replicators_size),
-                                            event->stream ? event->stream->getBitCount() : 0);
-        const uint32_t speed = std::clamp(budgetBits / std::max(item, 1u), 1u, kEventUrgency);
-        uint32_t waited = now - event->givenAt;
-        if (held) waited -= std::min(waited, state->capHeld(now) - ref->capHeldAtQueue);
-        return waited * speed;
-    }
-    return 0;
+    int32_t mode = 0;
+    const EntryRank* head = state->firstEventRank(&mode);
+    if (!head) return 0;
+    const unsigned item = eventItemBits(eVNet_Event(head->kind), mode, indexWidth(replicators_size), head->payloadBits);
+    const uint32_t speed = std::clamp(budgetBits / std::max(item, 1u), 1u, kEventUrgency);
+    uint32_t waited = now - head->givenAt;
+    if (head == &state->orderedHead) waited -= std::min(waited, state->capHeld(now) - head->capHeldAtQueue);
+    return waited * speed;
 }
 
 bool VNet_Node_Private::hasEventFor(const NodeConnState* state) const
 {
-    return state->outgoing.count() > 0 || hasFileChunkFor(state);
+    return state->anyQueued() || hasFileChunkFor(state);
 }
 
 // ---------------------------------------------------------------------------
@@ -543,21 +546,28 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
     // pass the budget, as may the first item of a lone entry (one larger
     // than the budget would never go otherwise); nothing passes the
     // datagram.
+    // At most eight ordered events in flight: a new one waits while the
+    // number eight behind it is unsettled, and the walk goes on past the
+    // new ordered events then (NodeConnState::earlier).
     bool any = false;
-    auto* n = state->outgoing.first();
-    for (; n && stream->getBitCount() + kClosingBits <= room.limitBits;) {
+    NodeConnState::Entry* other = state->outgoing.first();
+    NodeConnState::Entry* newer = state->orderedHead.kind != eVNet_EventNone ? state->newOrdered->first() : nullptr;
+    NodeConnState::Entry* n = nullptr;
+    // Each entry the walk takes is the first of its list: it is written and
+    // taken out, or the walk ends.
+    const auto takeOut = [&] {
+        if (n == other)
+            other = state->unqueue(n);
+        else
+            newer = state->unqueue(n);
+    };
+    while ((n = state->earlier(other, newer)) && stream->getBitCount() + kClosingBits <= room.limitBits) {
         NodeEventRef* ref = n->payload;
         if (!outgoingEvents || outgoingEvents->getState(ref->eventId) != IdHandler<NodeEvent*>::Used) {
-            n = state->unqueue(n);
+            takeOut();
             continue;
         }
         const bool isOrdered = ordered(ref->mode);
-        // At most eight ordered events in flight: a new one waits while the
-        // number eight behind it is unsettled.
-        if (isOrdered && !ref->resend && state->orderedWindowFull()) {
-            n = n->next;
-            continue;
-        }
         const uint8_t order = !isOrdered ? 255 : ref->resend ? ref->order : state->nextOrderOut;
         NodeEvent* event = outgoingEvents->get(ref->eventId);
         // Past the room the item waits for the next packet. It is measured
@@ -579,7 +589,7 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
             if (expected && !fits(expected)) break;
             if (!buildFresh(event, state->connectionId)) {
                 releaseEventRef(ref->eventId);
-                n = state->unqueue(n);
+                takeOut();
                 continue;
             }
         }
@@ -603,7 +613,7 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
         room.lone = false;
         room.leads = false;
         if (ref->mode == eVNet_Unreliable) releaseEventRef(ref->eventId);
-        n = state->unqueue(n);
+        takeOut();
     }
     if (n) state->flags |= StateEventWaits;
     return any;
@@ -611,18 +621,20 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
 
 unsigned VNet_Node_Private::headEventBits(const NodeConnState* state) const
 {
-    // The walk's first item: refs of freed events and new ordered events
-    // the window holds back are passed by.
-    const bool windowFull = state->orderedWindowFull();
-    for (auto* n = state->outgoing.first(); n; n = n->next) {
-        const NodeEventRef* ref = n->payload;
-        if (!outgoingEvents || outgoingEvents->getState(ref->eventId) != IdHandler<NodeEvent*>::Used) continue;
-        if (ordered(ref->mode) && !ref->resend && windowFull) continue;
-        const NodeEvent* event = outgoingEvents->get(ref->eventId);
-        return eventItemBits(event->kind, ref->mode, indexWidth(replicators_size),
-                             event->stream ? event->stream->getBitCount() : 0);
-    }
-    return 0;
+    // The walk's first item, fresh data included: refs of freed events and
+    // new ordered events the window holds back are passed by.
+    const auto live = [&](const NodeConnState::Entry* n) {
+        return outgoingEvents && outgoingEvents->getState(n->payload->eventId) == IdHandler<NodeEvent*>::Used;
+    };
+    const NodeConnState::Entry* other = state->outgoing.first();
+    while (other && !live(other)) other = other->next;
+    const NodeConnState::Entry* ordered = state->newOrdered ? state->newOrdered->first() : nullptr;
+    while (ordered && !state->orderedWindowFull() && !live(ordered)) ordered = ordered->next;
+    const NodeConnState::Entry* head = state->earlier(other, ordered);
+    if (!head) return 0;
+    const NodeEvent* event = outgoingEvents->get(head->payload->eventId);
+    return eventItemBits(event->kind, head->payload->mode, indexWidth(replicators_size),
+                         event->stream ? event->stream->getBitCount() : 0);
 }
 
 bool VNet_Node_Private::readEvents(NodeConnState* state, VNet_BitStream* stream, uint32_t estimatedTime,
@@ -875,9 +887,10 @@ void VNet_Node_Private::requeueLost(NodeConnState* state, uint32_t eventId, uint
     ref->order = order;
     ref->resend = true;
     ref->mode = mode;
+    noteEvent(ref, outgoingEvents->get(eventId));
     // The reference moves from the packet to the queue entry.
     if (!ordered(mode)) {
-        if (!state->outgoing.append(ref)) {
+        if (!state->enqueue(ref)) {
             state->dropRef(ref);
             releaseEventRef(eventId);
         }

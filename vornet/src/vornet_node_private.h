@@ -94,6 +94,24 @@ struct NodeEvent : HookAllocated {
     NodeEvent* nextSpare = nullptr;
 };
 
+// What ranks a node by an entry of its outgoing event queue (see
+// VNet_Node_Private::eventWait), kept with the entry.
+struct EntryRank {
+    // The state's capHeld when it was queued.
+    uint32_t capHeldAtQueue = 0;
+    // Where it was queued among the state's entries (NodeConnState::
+    // nextPlace): the queue's two lists keep between them the order the
+    // entries were given in.
+    uint32_t place = 0;
+    // Of its event, copied when queued, so that the wait is had from the
+    // entry alone: when it was given, the bits of its payload (of fresh
+    // data, those it had when queued; no payload a packet carries passes
+    // 24 bits) and its kind (an eVNet_Event).
+    uint32_t givenAt = 0;
+    uint32_t payloadBits : 24 = 0;
+    uint32_t kind : 8 = eVNet_EventNone;
+};
+
 // An entry of a connection's outgoing event queue.
 struct NodeEventRef : HookAllocated {
     uint32_t eventId = 0;
@@ -102,12 +120,17 @@ struct NodeEventRef : HookAllocated {
     // Data a replicator makes as it is written (NodeEvent::fresh): it
     // waits as the node's values do, not as an event.
     bool fresh = false;
-    int32_t mode = 0;
-    // The state's capHeld when it was queued.
-    uint32_t capHeldAtQueue = 0;
+    // An eVNet_SendMode; a byte, so that an entry takes no more memory than
+    // the shortest blocks do.
+    int8_t mode = 0;
+    EntryRank rank;
     // Kept for the next entry (SpareChain).
     NodeEventRef* nextSpare = nullptr;
 };
+
+// Entries of a connection's outgoing event queue, in a list made on first
+// use.
+struct NodeEventList : LIST<NodeEventRef*>, HookAllocated {};
 
 // A node's record of one linked connection.
 struct NodeConnState : HookAllocated {
@@ -125,7 +148,22 @@ struct NodeConnState : HookAllocated {
     uint16_t flags = 0;
     // Replicator sets of the sent packets not yet settled, oldest first.
     LIST<BitArray*> inFlight;
+    // The outgoing queue is two lists. New ordered events wait in
+    // newOrdered, in the order given: they take their order numbers as
+    // they are written, at most eight in flight, and while the cap holds
+    // them back the walk and the node's wait have no step to take over
+    // them, however many the application gave. Every other entry waits in
+    // outgoing: resent ordered events lead it, in order. Made on first
+    // use, since most nodes send no ordered events.
     LIST<NodeEventRef*> outgoing;
+    NodeEventList* newOrdered = nullptr;
+    // The rank of newOrdered's first entry, copied as it changes; its kind
+    // none while newOrdered is empty. A backlog's first entry waited long
+    // enough to have left the processor's caches: the walk over the nodes
+    // reads the node's wait from the state alone.
+    EntryRank orderedHead;
+    // The place the next entry queued takes.
+    uint32_t nextPlace = 0;
     // The entries of outgoing that are fresh: while they are all it holds,
     // no event waits, and the node's priority is had without a walk over
     // the queue.
@@ -174,22 +212,94 @@ struct NodeConnState : HookAllocated {
         *ref = NodeEventRef{};
         if (!spareRefs.give(ref, kSpareRefs)) delete ref;
     }
-    // Takes the entry out of the outgoing queue and frees it; the entry
-    // after it.
-    LIST<NodeEventRef*>::Node* unqueue(LIST<NodeEventRef*>::Node* entry)
+    using Entry = LIST<NodeEventRef*>::Node;
+    static bool isNewOrdered(const NodeEventRef* ref) { return ref->mode == eVNet_ReliableOrdered && !ref->resend; }
+    // The entries queued, in both lists.
+    int32_t queued() const { return outgoing.count() + (newOrdered ? newOrdered->count() : 0); }
+    // Puts the entry at the back of the queue; false, the entry not taken,
+    // when memory runs out.
+    bool enqueue(NodeEventRef* ref)
     {
+        if (isNewOrdered(ref) && !newOrdered) newOrdered = new NodeEventList;
+        LIST<NodeEventRef*>* list = isNewOrdered(ref) ? newOrdered : &outgoing;
+        ref->rank.place = nextPlace;
+        if (!list || !list->append(ref)) return false;
+        ++nextPlace;
+        if (list == newOrdered && newOrdered->count() == 1) noteOrderedHead();
+        return true;
+    }
+    // Takes the entry out of the queue and frees it; the entry after it in
+    // its list.
+    Entry* unqueue(Entry* entry)
+    {
+        const bool ordered = isNewOrdered(entry->payload);
+        LIST<NodeEventRef*>& list = ordered ? *newOrdered : outgoing;
         if (entry->payload->fresh) --freshQueued;
         dropRef(entry->payload);
-        return outgoing.remove(entry);
+        Entry* next = list.remove(entry);
+        if (ordered) noteOrderedHead();
+        return next;
     }
     void clearOutgoing()
     {
         for (auto* n = outgoing.first(); n; n = n->next) dropRef(n->payload);
         outgoing.clear();
+        for (auto* n = newOrdered ? newOrdered->first() : nullptr; n; n = n->next) dropRef(n->payload);
+        if (newOrdered) newOrdered->clear();
+        noteOrderedHead();
         freshQueued = 0;
     }
+    void noteOrderedHead()
+    {
+        const Entry* head = newOrdered ? newOrdered->first() : nullptr;
+        orderedHead = head ? head->payload->rank : EntryRank{};
+    }
+    // Whether anything is queued, had without a look at the lists.
+    bool anyQueued() const { return outgoing.count() || orderedHead.kind != eVNet_EventNone; }
+    // Calls visit with every entry queued.
+    template <typename F>
+    void forEachQueued(F&& visit) const
+    {
+        for (auto* n = outgoing.first(); n; n = n->next) visit(n->payload);
+        for (auto* n = newOrdered ? newOrdered->first() : nullptr; n; n = n->next) visit(n->payload);
+    }
+    // Of an entry of outgoing and one of newOrdered (either may be null),
+    // the one the queue holds first: a resent ordered event leads, the rest
+    // go as they were queued. While the cap holds new ordered events back,
+    // the one of outgoing.
+    template <typename E>
+    E* earlier(E* other, E* ordered) const
+    {
+        if (!ordered || orderedWindowFull()) return other;
+        if (!other) return ordered;
+        return before(other->payload, ordered->payload->rank.place) ? other : ordered;
+    }
+    // Whether the entry of outgoing goes before the new ordered event queued
+    // at that place.
+    static bool before(const NodeEventRef* other, uint32_t orderedPlace)
+    {
+        const bool leads = other->resend && other->mode == eVNet_ReliableOrdered;
+        return leads || int32_t(other->rank.place - orderedPlace) < 0;
+    }
     // Whether an event other than fresh data is queued.
-    bool eventQueued() const { return outgoing.count() > freshQueued; }
+    bool eventQueued() const { return outgoing.count() > freshQueued || orderedHead.kind != eVNet_EventNone; }
+    // The rank of the first entry the walk would take now that is not fresh
+    // data (orderedHead when it is a new ordered event), and its mode; null
+    // when none. Fresh data is at most one entry for each replicator: the
+    // steps over it do not grow with what the application gives.
+    const EntryRank* firstEventRank(int32_t* mode) const
+    {
+        const Entry* other = outgoing.first();
+        while (other && other->payload->fresh) other = other->next;
+        const bool ordered = orderedHead.kind != eVNet_EventNone && !orderedWindowFull();
+        if (ordered && (!other || !before(other->payload, orderedHead.place))) {
+            *mode = eVNet_ReliableOrdered;
+            return &orderedHead;
+        }
+        if (!other) return nullptr;
+        *mode = other->payload->mode;
+        return &other->payload->rank;
+    }
 
     bool isLive() const { return !(flags & (StateWithdrawn | StateDeleteWritten | StateRemoveAfterDelete)); }
     // Whether the application's events may be queued: also while a node
@@ -231,7 +341,7 @@ struct NodeConnState : HookAllocated {
     }
     // Whether a new ordered event would go out now: nothing waits in the
     // queue and fewer than eight ordered events are unsettled.
-    bool orderedWindowOpen() const { return !outgoing.count() && !orderedWindowFull(); }
+    bool orderedWindowOpen() const { return !anyQueued() && !orderedWindowFull(); }
     // Whether a new ordered event is held back: the one eight before it is
     // unsettled.
     bool orderedWindowFull() const { return (ordersInFlight & (1u << ((nextOrderOut + 8) & 15))) != 0; }
@@ -667,6 +777,9 @@ private:
     // are kept as may be.
     bool keepFreshEvent(NodeEvent* event);
     bool queueEvent(NodeConnState* state, uint32_t eventId, int32_t mode);
+    // Copies to the queue entry, its mode set, what the node's wait needs
+    // of its event.
+    void noteEvent(Vornet_Private::NodeEventRef* ref, const NodeEvent* event);
     // A new event for the stream, queued for the one connection; false, the
     // stream freed, when memory runs out.
     bool queueEventFor(NodeConnState* state, eVNet_Event kind, int32_t mode, VNet_BitStream* stream);
