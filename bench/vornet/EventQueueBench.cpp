@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/vornet/FrameFigures.h"
 #include "platform/Clock.h"
 #include "tests/vornet/AcceptingEndpoint.h"
 #include "tests/vornet/TestClock.h"
@@ -253,15 +254,13 @@ void EventQueueServerLoad(benchmark::State& state)
         taken = server.eventsTaken();
         sent = server.eventsSent();
     }
-    std::vector<uint32_t> frames = load.outputMicros;
+    const std::vector<uint32_t>& frames = load.outputMicros;
     const double gameSeconds = double(frames.size()) * kFrameMs / 1000.0;
-    state.counters["server_cpu_ms_per_game_s"] = gameSeconds > 0 ? double(load.cpuMicros) / 1000.0 / gameSeconds : 0;
+    state.counters["server_cpu_ms_per_game_s"] = cpuMsPerGameSecond(load.cpuMicros, frames.size(), kFrameMs);
     for (uint32_t at : {5u, 20u, 30u}) {
         if (at <= shape.seconds) state.counters["output_ms_per_s_at_" + std::to_string(at)] = outputBefore(frames, at * 1000);
     }
-    std::sort(frames.begin(), frames.end());
-    const size_t p99 = frames.empty() ? 0 : std::min(frames.size() - 1, frames.size() * 99 / 100);
-    state.counters["output_p99_ms"] = frames.empty() ? 0 : frames[p99] / 1000.0;
+    state.counters["output_p99_ms"] = percentile99Ms(frames);
     state.counters["updates_per_s"] = gameSeconds > 0 ? double(updates) / gameSeconds : 0;
     state.counters["events_per_s"] = gameSeconds > 0 ? double(taken) / gameSeconds : 0;
     state.counters["events_waiting"] = double(sent - taken);

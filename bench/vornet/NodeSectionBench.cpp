@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/vornet/FrameFigures.h"
 #include "platform/Clock.h"
 #include "tests/vornet/MovingCrowd.h"
 #include "tests/vornet/TestClock.h"
@@ -153,12 +154,9 @@ void NodeSectionServerLoad(benchmark::State& state)
             });
         if (!ran) return;
     }
-    std::vector<uint32_t> frames = load.outputMicros;
-    std::sort(frames.begin(), frames.end());
-    const size_t p99 = frames.empty() ? 0 : std::min(frames.size() - 1, frames.size() * 99 / 100);
-    const double gameSeconds = double(frames.size()) * moving_crowd::kFrameMs / 1000.0;
-    state.counters["server_cpu_ms_per_game_s"] = gameSeconds > 0 ? double(load.cpuMicros) / 1000.0 / gameSeconds : 0;
-    state.counters["output_p99_ms"] = frames.empty() ? 0 : frames[p99] / 1000.0;
+    state.counters["server_cpu_ms_per_game_s"] =
+        cpuMsPerGameSecond(load.cpuMicros, load.outputMicros.size(), moving_crowd::kFrameMs);
+    state.counters["output_p99_ms"] = percentile99Ms(load.outputMicros);
     state.counters["updates_per_s"] = traffic.arrivals.updates / (kMeasuredMs / 1000.0);
     state.counters["update_age_mean_ms"] =
         traffic.arrivals.updates ? traffic.arrivals.totalAge / traffic.arrivals.updates : 0;

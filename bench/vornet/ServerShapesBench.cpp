@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/vornet/CountedAllocations.h"
+#include "bench/vornet/FrameFigures.h"
 #include "platform/Clock.h"
 #include "tests/vornet/MovingCrowd.h"
 #include "tests/vornet/TestClock.h"
@@ -66,13 +67,6 @@ bool measureCrowd(benchmark::State& state, int objects, int clients, const movin
     measured.events = crowd.eventNodeEventsTaken();
     measured.seconds = double(measured.load.outputMicros.size()) * moving_crowd::kFrameMs / 1000.0;
     return true;
-}
-
-double percentile99Ms(std::vector<uint32_t> micros)
-{
-    if (micros.empty()) return 0;
-    std::sort(micros.begin(), micros.end());
-    return micros[std::min(micros.size() - 1, micros.size() * 99 / 100)] / 1000.0;
 }
 
 // The output step's milliseconds per game second over the frames of

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "bench/vornet/CountedAllocations.h"
+#include "bench/vornet/FrameFigures.h"
 #include "platform/Clock.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/vornet/MovingCrowd.h"
@@ -163,13 +164,6 @@ bool serve(moving_crowd::Endpoint& server, Movers& movers, quillow::test::ChildP
     measured.updates = updates;
     measured.proxies = proxies;
     return true;
-}
-
-double percentile99Ms(std::vector<uint32_t> micros)
-{
-    if (micros.empty()) return 0;
-    std::sort(micros.begin(), micros.end());
-    return micros[std::min(micros.size() - 1, micros.size() * 99 / 100)] / 1000.0;
 }
 
 // N moving objects, C clients asking for P packets a second of B bytes.
