@@ -374,6 +374,18 @@ protected:
     Endpoint& opener() { return subjectOpens(trigger.hook) ? *subject : *peer; }
     Endpoint& acceptor() { return subjectOpens(trigger.hook) ? *peer : *subject; }
 
+    // The events of the objects that reached the opener. They travel in a
+    // node-data packet, which can wait behind the data for a sequence number
+    // to come free (the longer, the longer the trips: on a busy machine, tens
+    // of milliseconds); a disconnect queued meanwhile goes first, and the
+    // opener reads no node data once it has it. So the acceptor disconnects
+    // only once the opener has them.
+    size_t eventsHeard()
+    {
+        opener().pollProxies();
+        return opener().userEvents.size();
+    }
+
     // Drives the two controls through what raises the case's callback: a
     // connection, a level with objects on the acceptor's side, data and the
     // acceptor's disconnect, or a discovery.
@@ -411,7 +423,7 @@ protected:
         }
         const unsigned serverSideId = acceptor().find("established")->id;
         ASSERT_TRUE(server.VNet_sendData(serverSideId, valueStream(5), eVNet_ReliableOrdered));
-        if (!awaitUnlessFired([&] { return !opener().data.empty(); })) return;
+        if (!awaitUnlessFired([&] { return !opener().data.empty() && eventsHeard() == things.size(); })) return;
         ASSERT_TRUE(server.VNet_Disconnect(serverSideId, nullptr));
     }
 
