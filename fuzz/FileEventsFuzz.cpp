@@ -125,11 +125,10 @@ void writeAndAck(VNet_Node_Private* node, NodeConnState* state)
     Vornet_Private::EntryRoom room;
     room.limitBits = room.budgetBits = 60000 * 8;
     node->writeEvents(state, &packet, room, &records, nullptr);
-    for (auto* n = records.events.first(); n; n = n->next) {
-        node->eventDelivered(kConnection, n->payload->eventId, n->payload->order);
-        delete n->payload;
+    for (const NodeRecords::Event* event : records.events) {
+        node->eventDelivered(kConnection, event->eventId, event->order);
     }
-    records.events.clear();
+    records.clear();
 }
 
 }  // namespace
