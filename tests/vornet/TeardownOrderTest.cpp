@@ -6,6 +6,7 @@
 // calls that need them, and the log says what the application did wrong.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -399,3 +400,222 @@ INSTANTIATE_TEST_SUITE_P(Orders, SecondLibraryObject, ::testing::Combine(::testi
                          });
 
 }  // namespace
+
+// Whose controls hold sockets when the second library object ends: those
+// made while only the first existed, those made after the second replaced
+// it, or both.
+enum class Holders { First, Second, Both };
+// How the second library object ends: Clear() and then its end, or its end
+// alone.
+enum class Ending { ClearThenEnd, EndAlone };
+
+const char* const kHolderNames[] = {"FirstsControls", "SecondsControls", "BothsControls"};
+const char* const kEndingNames[] = {"ClearThenEnd", "EndAlone"};
+
+void PrintTo(Holders holders, std::ostream* out)
+{
+    *out << kHolderNames[int(holders)];
+}
+
+void PrintTo(Ending ending, std::ostream* out)
+{
+    *out << kEndingNames[int(ending)];
+}
+
+using SecondEndCase = std::tuple<bool, Holders, Ending>;
+
+class SecondLibraryObjectEnding : public Teardown, public ::testing::WithParamInterface<SecondEndCase> {
+protected:
+    static constexpr unsigned short kLateServerPort = 4;
+    static constexpr unsigned short kLateClientPort = 3;
+
+    // A server and a client on the sockets of the library object that is
+    // published now, connected; false when they could not be.
+    bool openLatePair(bool udp)
+    {
+        lateServer = std::make_unique<NodeControl>();
+        lateClient = std::make_unique<NodeControl>();
+        lateServer->VNet_setDebugName("lateServer");
+        lateClient->VNet_setDebugName("lateClient");
+        VNet_Address address;
+        if (udp) {
+            const unsigned short port = openOnAnyUdpPort(*lateServer);
+            if (port == 0 || openOnAnyUdpPort(*lateClient) == 0) return false;
+            address = transport_test::loopback(port);
+        } else {
+            if (!lateServer->VNet_initSockets(false, 0, kLateServerPort, 0)) return false;
+            if (!lateClient->VNet_initSockets(false, 0, kLateClientPort, 0)) return false;
+            address = transport_test::localPort(kLateServerPort);
+        }
+        lateClientSide = lateClient->VNet_Connect(address, nullptr);
+        return lateClientSide != 0 && runAll([&] { return lateServer->count("established") == 1; });
+    }
+
+    // Steps every control there is until the condition holds.
+    template <typename Condition>
+    bool runAll(Condition done, int limit = 40000)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            for (NodeControl* control : {lateClient.get(), lateServer.get()}) {
+                if (control) control->step();
+            }
+            step();
+        }
+        return done();
+    }
+
+    // Ordered messages from the client of the first pair to its server all
+    // arrive, in order.
+    void expectMessagesArrive(int count)
+    {
+        server->data.clear();
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(client->VNet_sendData(clientSide, control_test::valueStream(uint32_t(i)), eVNet_ReliableOrdered));
+        }
+        ASSERT_TRUE(runAll([&] { return server->data.size() >= size_t(count); })) << LogLines::all();
+        std::vector<uint32_t> expected;
+        for (int i = 0; i < count; ++i) expected.push_back(uint32_t(i));
+        EXPECT_EQ(server->data, expected);
+    }
+
+    std::unique_ptr<NodeControl> lateServer;
+    std::unique_ptr<NodeControl> lateClient;
+    unsigned lateClientSide = 0;
+};
+
+// The line a library object's Clear() or end gives counts the controls whose
+// sockets that object closed, and no other: a second library object that
+// ends says nothing of the first one's controls, which go on over UDP, and
+// the first one's end counts them when it closes their sockets. The second
+// one's controls are refused from then on.
+TEST_P(SecondLibraryObjectEnding, CountsOnlyTheControlsWhoseSocketsItClosed)
+{
+    const auto [udp, holders, ending] = GetParam();
+    const bool firstHolds = holders != Holders::Second;
+    const bool secondHolds = holders != Holders::First;
+    if (firstHolds) {
+        prepare(udp ? Load::ConnectionOverUdp : Load::Connection);
+        if (HasFatalFailure()) return;
+    } else if (!udp) {
+        clock = std::make_unique<TestClock>();
+    }
+    auto second = std::make_unique<Vornet>(LogLines::capture);
+    ASSERT_TRUE(second->Init());
+    if (secondHolds) {
+        ASSERT_TRUE(openLatePair(udp)) << LogLines::all();
+    }
+
+    // Clear() and the end that follows it each name the controls that the
+    // second object cut off and that still exist.
+    const auto expectLine = [&](const std::string& call) {
+        if (secondHolds) {
+            EXPECT_TRUE(LogLines::contains(call + "2 control objects still exist")) << LogLines::all();
+        } else {
+            EXPECT_FALSE(LogLines::contains("still exist")) << LogLines::all();
+        }
+        LogLines::clear();
+    };
+    LogLines::clear();
+    if (ending == Ending::ClearThenEnd) {
+        second->Clear();
+        expectLine("Vornet::Clear(): ");
+    }
+    second.reset();
+    expectLine("Vornet::~Vornet(): ");
+    if (secondHolds) {
+        EXPECT_FALSE(lateClient->VNet_sendData(lateClientSide, control_test::valueStream(7), eVNet_ReliableOrdered));
+        EXPECT_TRUE(LogLines::contains(std::string("[lateClient]: VNet_sendData(): ") + kRefused)) << LogLines::all();
+        lateClient.reset();
+        lateServer.reset();
+        LogLines::clear();
+    }
+
+    // The first one's controls over UDP never needed the second.
+    if (firstHolds && udp) {
+        expectMessagesArrive(20);
+        EXPECT_FALSE(LogLines::contains(kRefused)) << LogLines::all();
+    }
+    LogLines::clear();
+    library.reset();
+    if (firstHolds) {
+        EXPECT_TRUE(LogLines::contains("Vornet::~Vornet(): 2 control objects still exist")) << LogLines::all();
+    } else {
+        EXPECT_FALSE(LogLines::contains("still exist")) << LogLines::all();
+    }
+}
+
+std::string secondEndName(const ::testing::TestParamInfo<SecondEndCase>& info)
+{
+    return std::string(std::get<0>(info.param) ? "Udp" : "InProcess") + "_" +
+           kHolderNames[int(std::get<1>(info.param))] + "_" + kEndingNames[int(std::get<2>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecondLibraryObjectEnding,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(Holders::First, Holders::Second, Holders::Both),
+                                            ::testing::Values(Ending::ClearThenEnd, Ending::EndAlone)),
+                         secondEndName);
+
+// Where the second library object's log goes while it lives.
+enum class SecondLog { Callback, File };
+
+void PrintTo(SecondLog log, std::ostream* out)
+{
+    *out << (log == SecondLog::Callback ? "Callback" : "File");
+}
+
+// Rounds of a second library object, by default a few hundred; more by hand
+// with QUILLOW_SECOND_LIBRARY_ROUNDS.
+int secondLibraryRounds()
+{
+    const char* value = std::getenv("QUILLOW_SECOND_LIBRARY_ROUNDS");
+    const int rounds = value ? std::atoi(value) : 0;
+    return rounds > 0 ? rounds : 300;
+}
+
+class SecondLibraryObjectRounds : public Teardown, public ::testing::WithParamInterface<SecondLog> {};
+
+// A second library object made and ended again and again while the first
+// one's socket reader logs: a datagram on a socket that no control takes is
+// reported from the reader thread. Nothing of the second object that its
+// end frees may be in use by that thread then (ThreadSanitizer watches this
+// test); the reader goes on logging and reading all along.
+TEST_P(SecondLibraryObjectRounds, LeaveTheFirstsReaderLoggingSafely)
+{
+    // Taken from the first library object: once a second one has ended, no
+    // socket can be had until the first ends. Its end closes them.
+    VNet_Socket* unclaimed = Vornet::requestSocket(eVNet_AddressUDP, 0, false);
+    VNet_Socket* heard = Vornet::requestSocket(eVNet_AddressUDP, 0, false);
+    ASSERT_TRUE(unclaimed && heard);
+    heard->attachReceiver(0);
+    VNet_Socket* sender = Vornet::requestSocket(eVNet_AddressUDP, 0, false);
+    ASSERT_TRUE(sender);
+    const auto sendTo = [&](VNet_Socket* socket) {
+        return sender->sendPacket(transport_test::makePacket(*sender, transport_test::loopback(socket->getPort()), 0, 0, 1));
+    };
+    TempFolder logs;
+    const std::string logFile = (logs / "second.log").string();
+
+    const int rounds = secondLibraryRounds();
+    for (int round = 0; round < rounds; ++round) {
+        auto second = GetParam() == SecondLog::Callback ? std::make_unique<Vornet>(LogLines::capture)
+                                                        : std::make_unique<Vornet>(logFile.c_str());
+        // The unclaimed socket was registered first, so the reader has
+        // drained it, logging, by the time the heard one's datagram waits.
+        ASSERT_TRUE(sendTo(unclaimed) && sendTo(heard));
+        const uint32_t start = Vornet::getTime();
+        while (!heard->hasPacket(true, 0)) {
+            ASSERT_LT(Vornet::getTime() - start, 20000u) << "the first one's reader stopped, round " << round;
+            Vornet::Sleep(1);
+        }
+        delete heard->popPacket(0);
+        // The reader logs these while the second object ends.
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(sendTo(unclaimed));
+        second.reset();
+    }
+    heard->detachReceiver(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, SecondLibraryObjectRounds, ::testing::Values(SecondLog::Callback, SecondLog::File),
+                         [](const auto& info) { return std::string(info.param == SecondLog::Callback ? "Callback" : "File"); });

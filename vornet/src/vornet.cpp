@@ -13,12 +13,14 @@ namespace Vornet_Private {
 namespace {
 
 std::atomic<Core*> publishedCore{nullptr};
+std::atomic<int32_t> coresAlive{0};
 std::atomic<uint32_t> connectionTimeoutMs{20000};
 
 }  // namespace
 
 Core::Core()
 {
+    ++coresAlive;
     publishedCore.store(this);
     // Without a reader thread the library runs without reception.
     m_reader.start(true);
@@ -31,14 +33,21 @@ Core::~Core()
     m_reader.join();
     // Sockets that were never given back would outlive their registry.
     closeSockets(true);
+    forgetCutOffControls();
     // A second library object may have replaced this one; its block stays.
     Core* self = this;
     publishedCore.compare_exchange_strong(self, nullptr);
+    --coresAlive;
 }
 
 Core* currentCore()
 {
     return publishedCore.load();
+}
+
+bool libraryObjectExists()
+{
+    return coresAlive.load() > 0;
 }
 
 uint32_t connectionTimeout()
@@ -90,10 +99,12 @@ Vornet::Vornet(LogCallback logCallback)
 namespace {
 
 // The documented order has every control gone before the library's
-// sockets are: the application is told that it came too late.
-void warnOfLiveControls(const char* call, const char* advice)
+// sockets are: the application is told that it came too late. Only the
+// controls that still exist and whose sockets this library object closed,
+// now or by an earlier Clear(), are counted: another library object's
+// controls keep theirs.
+void warnOfCutOffControls(int32_t controls, const char* call, const char* advice)
 {
-    const int32_t controls = Vornet_Private::liveControls();
     if (controls == 0) return;
     Vornet_Private::logMessage(Vornet_Private::LogWarning,
                                "%s: %d control %s - %s; their sockets are closed now: they send nothing and refuse the "
@@ -106,8 +117,10 @@ void warnOfLiveControls(const char* call, const char* advice)
 
 Vornet::~Vornet()
 {
-    if (m_priv)
-        warnOfLiveControls("Vornet::~Vornet()", "destroy them, then call Vornet::Clear(), before the library object");
+    if (m_priv) {
+        warnOfCutOffControls(m_priv->closeSockets(true), "Vornet::~Vornet()",
+                             "destroy them, then call Vornet::Clear(), before the library object");
+    }
     delete m_priv;
     m_priv = nullptr;
     Vornet_Private::setLogFile(nullptr);
@@ -123,8 +136,7 @@ bool Vornet::Init()
 void Vornet::Clear()
 {
     if (!m_priv) return;
-    warnOfLiveControls("Vornet::Clear()", "destroy them before Vornet::Clear()");
-    m_priv->closeSockets(true);
+    warnOfCutOffControls(m_priv->closeSockets(true), "Vornet::Clear()", "destroy them before Vornet::Clear()");
 }
 
 void Vornet::setConnectionTimeout(uint32_t milliseconds)

@@ -23,14 +23,12 @@ namespace {
 
 constexpr const char* kInternalClass = "VN3T";
 
-std::atomic<int32_t> controlsAlive{0};
-
 // Keeps a socket whose batch is being handled: a callback may let go of
 // it, and the batch's packets go back to its pool.
 class SocketHold {
 public:
     explicit SocketHold(VNet_Socket* socket) : m_socket(socket) { holdSocketAgain(socket); }
-    ~SocketHold() { letGoOfSocket(m_socket); }
+    ~SocketHold() { letGoOfSocket(m_socket, nullptr); }
     SocketHold(const SocketHold&) = delete;
     SocketHold& operator=(const SocketHold&) = delete;
 
@@ -48,11 +46,6 @@ bool sendThrough(VNet_Socket* socket, VNet_Packet* packet)
 }
 
 }  // namespace
-
-int32_t Vornet_Private::liveControls()
-{
-    return controlsAlive.load();
-}
 
 // ---------------------------------------------------------------------------
 // Private block
@@ -131,7 +124,7 @@ void VNet_Control_Private::releaseSocket(VNet_Socket*& socket)
     // A socket keeps what arrives for a control id only while a control
     // claims it.
     socket->detachReceiver(controlId);
-    letGoOfSocket(socket);
+    letGoOfSocket(socket, this);
     socket = nullptr;
 }
 
@@ -159,18 +152,18 @@ bool VNet_Control_Private::takeSocket(VNet_Socket*& slot, eVNet_AddressType type
                                       uint8_t controlIdSize, const char* failure, const char* widthConflict)
 {
     releaseSocket(slot);
-    VNet_Socket* socket = holdSocket(type, port);
+    VNet_Socket* socket = holdSocket(type, port, this);
     if (!socket) {
         controlLog(LogError, "initSockets", "%s", failure);
         return false;
     }
     if (socket->isControlIDSizeSet() && socket->getControlIDSize() != controlIdSize) {
-        letGoOfSocket(socket);
+        letGoOfSocket(socket, this);
         controlLog(LogError, "initSockets", widthConflict, int(port), int(controlIdSize));
         return false;
     }
     if (!socket->setControlIDSize(controlIdSize)) {
-        letGoOfSocket(socket);
+        letGoOfSocket(socket, this);
         controlLog(LogError, "initSockets", "%s", failure);
         return false;
     }
@@ -551,7 +544,6 @@ VNET_DEFINE_HOOK_ALLOCATION(VNet_Control)
 VNet_Control::VNet_Control() : m_priv(new VNet_Control_Private(this))
 {
     if (!m_priv) fatalError("VNet_Control(): out of memory");
-    ++controlsAlive;
 }
 
 VNet_Control::~VNet_Control()
@@ -559,7 +551,6 @@ VNet_Control::~VNet_Control()
     VNet_disconnectAll(nullptr);
     m_priv->release();
     m_priv = nullptr;
-    --controlsAlive;
 }
 
 void VNet_Control::Shutdown()

@@ -46,7 +46,7 @@ void VNet_Control_Private::answerDiscovery(bool answer)
 // with the reason logged.
 bool VNet_Control_Private::listenForDiscovery(uint16_t port)
 {
-    VNet_Socket* socket = holdSocket(eVNet_AddressUDP, port);
+    VNet_Socket* socket = holdSocket(eVNet_AddressUDP, port, this);
     if (!socket) {
         controlLog(LogError, "VNet_setDiscoverListener", "unable to request socket");
         return false;
@@ -58,7 +58,7 @@ bool VNet_Control_Private::listenForDiscovery(uint16_t port)
         controlLog(LogError, "VNet_setDiscoverListener",
                    "socket on port %d already uses control id size %d, not %d", int(port),
                    int(socket->getControlIDSize()), int(width));
-        letGoOfSocket(socket);
+        letGoOfSocket(socket, this);
         return false;
     }
     socket->setControlIDSize(width);

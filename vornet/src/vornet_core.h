@@ -11,12 +11,15 @@
 #include "vornet_memory.h"
 #include "vornet_socket_reader.h"
 
+class VNet_Control_Private;
 class VNet_Socket;
 
 namespace Vornet_Private {
 
 // The library object's private block. One per process is published; the
-// sockets, the reader and the log find it through currentCore().
+// sockets find it through currentCore(). A second library object's block
+// replaces the published one; each block's reader goes on reading the
+// sockets its own registry lists.
 class Core : public HookAllocated {
 public:
     enum SocketType { SocketLocal = 0, SocketUnused = 1, SocketUDP = 2, SocketTypeCount = 3 };
@@ -34,8 +37,12 @@ public:
     // Closes every registered socket, whatever its reference count, and
     // empties the registry. A socket that no control holds is destroyed;
     // one a control holds goes when the control lets go of it. untilInit:
-    // no socket opens again before reopenSockets.
-    void closeSockets(bool untilInit);
+    // no socket opens again before reopenSockets. Returns how many controls
+    // that still exist this block has cut off from their sockets, now or
+    // before.
+    int32_t closeSockets(bool untilInit);
+    // Done with counting them, at the block's end.
+    void forgetCutOffControls();
     void reopenSockets();
     // The host's IPv4 interfaces with their broadcast addresses, found on
     // first use; loopback is always among them.
@@ -60,8 +67,6 @@ public:
     // Wakes the reader from its idle wait: to stop, or to watch a socket
     // that was just registered.
     platform::Notifier readerWake;
-    // Innermost lock: makes each log line whole.
-    platform::Mutex logMutex;
     bool localAddressesDiscovered = false;
     LIST<platform::LocalInterface> localInterfaces;
 
@@ -69,21 +74,23 @@ private:
     SocketReader m_reader{*this};
 };
 
-// The published private block, null while no library object exists.
+// The published private block: the newest library object's, null once
+// that one has ended.
 Core* currentCore();
+// Whether any library object's private block exists, published or not: the
+// log writes only then.
+bool libraryObjectExists();
 
 // A control's holds on its sockets: Vornet::requestSocket and
 // Vornet::releaseSocket for a control, whose holds also keep a socket,
 // closed, past Vornet::Clear and the library object's end, until the
 // control lets go. holdSocket shares a UDP socket already open on the port;
-// holdSocketAgain is one more hold on a socket the control has.
-VNet_Socket* holdSocket(eVNet_AddressType type, uint16_t port);
+// letGoOfSocket ends a hold of holdSocket by the same control.
+// holdSocketAgain is one more hold, for a while, on a socket the control
+// has: letGoOfSocket with no control ends it.
+VNet_Socket* holdSocket(eVNet_AddressType type, uint16_t port, const VNet_Control_Private* control);
 void holdSocketAgain(VNet_Socket* socket);
-void letGoOfSocket(VNet_Socket* socket);
-
-// Control objects that exist in the process, counted so that a library
-// object cleared or destroyed before them can say so.
-int32_t liveControls();
+void letGoOfSocket(VNet_Socket* socket, const VNet_Control_Private* control);
 
 // Process-wide connection time-out in milliseconds.
 uint32_t connectionTimeout();

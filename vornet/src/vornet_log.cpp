@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/Console.h"
 #include "platform/LogFile.h"
@@ -18,7 +19,21 @@ namespace Vornet_Private {
 
 namespace {
 
+// Makes each log line whole. It serves every library object there is and
+// outlives them all, and the process's end too: a library object's end must
+// not free a lock that another one's socket reader is holding, and a thread
+// may still log while the process ends.
+platform::Mutex& logMutex()
+{
+    alignas(platform::Mutex) static unsigned char storage[sizeof(platform::Mutex)];
+    static platform::Mutex* const mutex = new (storage) platform::Mutex;
+    return *mutex;
+}
+
+// Guarded by the log mutex; hasLogFile tells the other threads whether a
+// name is set without reading it.
 STRING logFileName;
+std::atomic<bool> hasLogFile{false};
 // Open from the first line on until the name changes: a line costs no
 // opening of the file. Guarded, like the repeat counts, by the log mutex.
 platform::LogFile logFile;
@@ -73,31 +88,16 @@ void writeToSinks(const char* line)
 // fits.
 void emitLine(const char* prefix, const char* message, char* line, size_t lineSize)
 {
-    Core* core = currentCore();
-    if (!core) return;
-    platform::MutexLock lock(core->logMutex);
+    if (!libraryObjectExists()) return;
+    platform::MutexLock lock(logMutex());
     // A cut line is still written: its start tells what happened.
     if (std::snprintf(line, lineSize - 1, "%s%s", prefix, message) < 0) return;
     if (repeats.admit(line, clockMilliseconds(), writeToSinks)) writeToSinks(line);
 }
 
-// Runs the change under the log mutex while a library object exists; without
-// one no other thread logs.
-template <typename Change>
-void changeSinks(Change change)
-{
-    Core* core = currentCore();
-    if (!core) {
-        change();
-        return;
-    }
-    platform::MutexLock lock(core->logMutex);
-    change();
-}
-
 bool hasSink()
 {
-    return logFileName.getBuffer() || logCallback.load();
+    return hasLogFile.load() || logCallback.load();
 }
 
 void logFormatted(const char* prefix, const char* format, va_list args, size_t bufferSize)
@@ -148,13 +148,13 @@ void setLogLevel(uint8_t level)
 
 void setLogFile(const char* fileName)
 {
-    changeSinks([fileName] {
-        // The counted lines are summed up where they would have gone.
-        repeats.flush(writeToSinks);
-        logFile.close();
-        unopenedFileReported = false;
-        logFileName.assign(fileName);
-    });
+    platform::MutexLock lock(logMutex());
+    // The counted lines are summed up where they would have gone.
+    repeats.flush(writeToSinks);
+    logFile.close();
+    unopenedFileReported = false;
+    logFileName.assign(fileName);
+    hasLogFile.store(logFileName.getBuffer() != nullptr);
 }
 
 void setLogCallback(void (*callback)(const char*))

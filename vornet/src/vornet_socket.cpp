@@ -33,6 +33,16 @@ bool VNet_Socket::unlist()
     return --m_keepers == 0;
 }
 
+void VNet_Socket::noteHoldingControl(const VNet_Control_Private* control)
+{
+    if (!m_holdingControls.append(control)) fatalError("VNet_Socket::noteHoldingControl(): out of memory");
+}
+
+void VNet_Socket::forgetHoldingControl(const VNet_Control_Private* control)
+{
+    m_holdingControls.removeValue(control);
+}
+
 void VNet_Socket::dropQueued()
 {
     platform::MutexLock lock(m_queueMutex);

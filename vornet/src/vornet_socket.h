@@ -5,10 +5,12 @@
 
 #include "platform/Thread.h"
 #include "vornet/vornet_address.h"
+#include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_packet_pool.h"
 #include "vornet_packet_queue.h"
 
+class VNet_Control_Private;
 class VNet_Packet;
 
 namespace Vornet_Private {
@@ -103,6 +105,12 @@ public:
     Vornet_Private::Core* listedBy() const { return m_registry.load(); }
     void addControlHold() { ++m_keepers; }
     [[nodiscard]] bool dropControlHold() { return --m_keepers == 0; }
+    // The controls that took the socket, once per hold: the registry that
+    // closes it tells how many controls it cut off. Kept under the listing
+    // registry's mutex, and only while the socket is listed.
+    void noteHoldingControl(const VNet_Control_Private* control);
+    void forgetHoldingControl(const VNet_Control_Private* control);
+    const Vornet_Private::LIST<const VNet_Control_Private*>& holdingControls() const { return m_holdingControls; }
 
 protected:
     explicit VNet_Socket(eVNet_AddressType type);
@@ -132,6 +140,7 @@ private:
     // Controls may share a closed socket from several threads.
     std::atomic<int32_t> m_keepers{0};
     std::atomic<Vornet_Private::Core*> m_registry{nullptr};
+    Vornet_Private::LIST<const VNet_Control_Private*> m_holdingControls;
     std::atomic<bool> m_closed{false};
     // Set by a control on its thread while the reader may be parsing.
     std::atomic<unsigned char> m_width{0};

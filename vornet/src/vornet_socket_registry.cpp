@@ -1,3 +1,5 @@
+#include <new>
+
 #include "vornet/vornet.h"
 #include "vornet_core.h"
 #include "vornet_log.h"
@@ -31,9 +33,10 @@ VNet_Socket* createSocket(eVNet_AddressType type, unsigned short port)
     return nullptr;
 }
 
-// Counts one more holder of a socket; a control's hold also keeps the
-// socket, closed, past Vornet::Clear and the library object's end.
-VNet_Socket* addHolder(eVNet_AddressType type, unsigned short port, bool share, bool byControl)
+// Counts one more holder of a socket; a control's hold (control not null)
+// also keeps the socket, closed, past Vornet::Clear and the library
+// object's end.
+VNet_Socket* addHolder(eVNet_AddressType type, unsigned short port, bool share, const VNet_Control_Private* control)
 {
     Core* core = currentCore();
     if (!core) return nullptr;
@@ -63,7 +66,10 @@ VNet_Socket* addHolder(eVNet_AddressType type, unsigned short port, bool share, 
         socket->list(core);
         if (type == eVNet_AddressUDP) core->readerWake.notifyAll();
     }
-    if (byControl) socket->addControlHold();
+    if (control) {
+        socket->addControlHold();
+        socket->noteHoldingControl(control);
+    }
     return socket;
 }
 
@@ -106,11 +112,73 @@ void releaseByApplication(VNet_Socket* socket)
     logMessage(LogWarning, "Vornet::releaseSocket(): socket not found");
 }
 
+// The holds of controls on sockets that a registry closed while they held
+// them, until the control lets go: a library object's Clear() and end name
+// the controls that it cut off and that still exist, and no other.
+// Process-wide, because a socket outlives the registry that closed it, and
+// never destroyed, because a control may let go of such a socket while the
+// process ends. Its mutex is taken under a registry mutex or alone.
+struct CutOffHold {
+    const Core* closer;
+    const VNet_Control_Private* control;
+    const VNet_Socket* socket;
+};
+
+struct CutOffTable {
+    platform::Mutex mutex;
+    LIST<CutOffHold> holds;
+};
+
+CutOffTable& cutOff()
+{
+    alignas(CutOffTable) static unsigned char storage[sizeof(CutOffTable)];
+    static CutOffTable* const table = new (storage) CutOffTable;
+    return *table;
+}
+
+// Under the closing registry's mutex, before it closes the socket.
+void noteCutOff(const Core* closer, const VNet_Socket& socket)
+{
+    platform::MutexLock lock(cutOff().mutex);
+    for (auto* holder = socket.holdingControls().first(); holder; holder = holder->next) {
+        if (!cutOff().holds.append(CutOffHold{closer, holder->payload, &socket}))
+            fatalError("Vornet: out of memory");
+    }
+}
+
+void forgetCutOff(const VNet_Control_Private* control, const VNet_Socket* socket)
+{
+    platform::MutexLock lock(cutOff().mutex);
+    auto& holds = cutOff().holds;
+    for (auto* node = holds.first(); node; node = node->next) {
+        if (node->payload.control == control && node->payload.socket == socket) {
+            holds.remove(node);
+            return;
+        }
+    }
+}
+
+// A control cut off from several sockets, or holding one twice, counts once.
+int32_t controlsCutOffBy(const Core* closer)
+{
+    platform::MutexLock lock(cutOff().mutex);
+    int32_t controls = 0;
+    for (auto* node = cutOff().holds.first(); node; node = node->next) {
+        if (node->payload.closer != closer) continue;
+        bool countedBefore = false;
+        for (auto* earlier = cutOff().holds.first(); earlier != node && !countedBefore; earlier = earlier->next) {
+            countedBefore = earlier->payload.closer == closer && earlier->payload.control == node->payload.control;
+        }
+        if (!countedBefore) ++controls;
+    }
+    return controls;
+}
+
 }  // namespace
 
 VNet_Socket* Vornet::requestSocket(eVNet_AddressType type, unsigned short port, bool share)
 {
-    return addHolder(type, port, share, false);
+    return addHolder(type, port, share, nullptr);
 }
 
 void Vornet::releaseSocket(VNet_Socket* socket)
@@ -120,9 +188,9 @@ void Vornet::releaseSocket(VNet_Socket* socket)
 
 namespace Vornet_Private {
 
-VNet_Socket* holdSocket(eVNet_AddressType type, uint16_t port)
+VNet_Socket* holdSocket(eVNet_AddressType type, uint16_t port, const VNet_Control_Private* control)
 {
-    return addHolder(type, port, true, true);
+    return addHolder(type, port, true, control);
 }
 
 void holdSocketAgain(VNet_Socket* socket)
@@ -137,27 +205,30 @@ void holdSocketAgain(VNet_Socket* socket)
 
 // The control's hold keeps the socket, so it is read without a search: the
 // registry that lists it need not be the published one.
-void letGoOfSocket(VNet_Socket* socket)
+void letGoOfSocket(VNet_Socket* socket, const VNet_Control_Private* control)
 {
     if (!socket) return;
     if (Core* registry = socket->listedBy()) {
         platform::MutexLock lock(registry->registryMutex);
         // Unless the registry's Clear() or end took it off meanwhile.
         if (socket->listedBy() == registry) {
+            if (control) socket->forgetHoldingControl(control);
             auto& list = registry->sockets[socket->getType()];
             releaseListed(*registry, list, list.find(socket), true);
             return;
         }
     }
+    if (control) forgetCutOff(control, socket);
     if (socket->dropControlHold()) delete socket;
 }
 
-void Core::closeSockets(bool untilInit)
+int32_t Core::closeSockets(bool untilInit)
 {
     platform::MutexLock lock(registryMutex);
     for (auto& list : sockets) {
         for (auto* node = list.first(); node; node = node->next) {
             VNet_Socket* socket = node->payload;
+            noteCutOff(this, *socket);
             socket->close();
             // A control that still holds it may let go of it on its own
             // thread from here on.
@@ -167,6 +238,16 @@ void Core::closeSockets(bool untilInit)
     }
     localSocketsByPort.clear();
     socketsCleared = untilInit;
+    return controlsCutOffBy(this);
+}
+
+void Core::forgetCutOffControls()
+{
+    platform::MutexLock lock(cutOff().mutex);
+    auto& holds = cutOff().holds;
+    for (auto* node = holds.first(); node;) {
+        node = node->payload.closer == this ? holds.remove(node) : node->next;
+    }
 }
 
 void Core::reopenSockets()
