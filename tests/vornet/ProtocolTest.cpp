@@ -1259,9 +1259,9 @@ void PrintTo(const SilenceCase& c, std::ostream* out)
 class StalledDataAcrossSilence : public StalledData, public ::testing::WithParamInterface<SilenceCase> {
 protected:
     static constexpr uint32_t kTimeoutMs = 20000;
-    // The longest pause that counts as heard: two seconds on this path, and
-    // the step of the peer's packets.
+    // The longest pause that counts as heard on this fast path.
     static constexpr uint32_t kHeardPauseMs = 2000;
+    // The peer's packets come a step apart (keepSending).
     static constexpr uint32_t kStepMs = 500;
 };
 
