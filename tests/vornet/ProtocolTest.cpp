@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
+#include <string>
 
 #include "ControlSupport.h"
 #include "vornet/src/vornet_connection.h"
@@ -1236,6 +1239,73 @@ TEST_P(StalledDataUnderLoss, DataNeverAcknowledgedIsLoggedAsStalled)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, StalledDataUnderLoss, ::testing::Range(1u, 21u));
+
+// The peer falls silent for a while in the middle of a stall, as when the
+// link goes down: the silence does not count toward the stall, whichever
+// way the data stands still. The stall still ends, and says so, once the
+// data stood still for a time-out while the peer was heard; a pause no
+// longer than a live peer leaves counts as heard.
+struct SilenceCase {
+    const char* name;
+    uint32_t silenceMs;
+    bool outgoing;
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StalledDataAcrossSilence : public StalledData, public ::testing::WithParamInterface<SilenceCase> {
+protected:
+    static constexpr uint32_t kTimeoutMs = 20000;
+    // The longest pause that counts as heard on this fast path.
+    static constexpr uint32_t kHeardPauseMs = 2000;
+    // The peer's packets come a step apart (keepSending).
+    static constexpr uint32_t kStepMs = 500;
+};
+
+TEST_P(StalledDataAcrossSilence, TheSilenceDoesNotCountAndTheStallStillEnds)
+{
+    const SilenceCase c = GetParam();
+    establish();
+    const int lastBeforeData = serverLast;
+    std::function<Wire(int)> next = [&](int number) { return appData(number, 1, 7); };
+    if (c.outgoing) {
+        ASSERT_TRUE(server->VNet_sendData(1, valueStream(5), eVNet_ReliableOrdered));
+        next = [&](int number) {
+            Wire wire = nodeData(number);
+            wire.ackFirst = (lastBeforeData - 7) & 15;
+            return wire;
+        };
+    }
+    const uint32_t stalledFrom = Vornet::getTime();
+    keepSending(5000, next);
+    for (uint32_t elapsed = 0; elapsed < c.silenceMs; elapsed += kStepMs) {
+        server->step();
+        collect();
+        clock.advance(kStepMs);
+    }
+    keepSending(kTimeoutMs, next);
+    ASSERT_EQ(server->count("closed"), 1);
+    const uint32_t endedAfter = Vornet::getTime() - stalledFrom;
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains(c.outgoing ? "outgoing ordered data made no progress"
+                                              : "incoming ordered data made no progress"))
+        << LogLines::all();
+    const uint32_t uncounted = c.silenceMs > kHeardPauseMs ? c.silenceMs - kHeardPauseMs : 0;
+    EXPECT_GE(endedAfter, kTimeoutMs + uncounted - kStepMs) << "the silence counted";
+    EXPECT_LE(endedAfter, kTimeoutMs + c.silenceMs + 2 * kStepMs) << "ended a packet after a time-out heard";
+}
+
+INSTANTIATE_TEST_SUITE_P(Silences, StalledDataAcrossSilence,
+                         ::testing::Values(SilenceCase{"outgoingNone", 0, true}, SilenceCase{"outgoing1500", 1500, true},
+                                           SilenceCase{"outgoing6000", 6000, true},
+                                           SilenceCase{"outgoing15000", 15000, true},
+                                           SilenceCase{"incomingNone", 0, false},
+                                           SilenceCase{"incoming6000", 6000, false},
+                                           SilenceCase{"incoming15000", 15000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each direction is watched on its own: the peer's ordered messages keep
 // arriving and being delivered, while the server's one message is never

@@ -681,31 +681,60 @@ bool VNet_Connection::checkTimeout(uint32_t now)
 // connection that looks well. Each direction is watched on its own, so
 // that data moving one way does not hide data standing still the other
 // way. Such a connection times out too, after as long, with a line that
-// says which way stood still.
+// says which way stood still and for how long in all.
 bool VNet_Connection::checkStalledData(uint32_t now)
 {
+    noteSilence();
     const bool connected = m_state == StateConnected;
-    if (!connected || m_ordersInFlight == 0) m_outgoingProgressAt = now;
-    if (!connected || !incomingDataWaits(now)) m_incomingProgressAt = now;
+    if (!connected || m_ordersInFlight == 0) m_outgoingStall.moved(now);
+    if (!connected || !incomingDataWaits(now)) m_incomingStall.moved(now);
     if (!connected) return false;
-    if (stoodStillWhileHeard(m_outgoingProgressAt)) {
-        endStalled("outgoing", now - m_outgoingProgressAt);
-    } else if (stoodStillWhileHeard(m_incomingProgressAt)) {
-        endStalled("incoming", now - m_incomingProgressAt);
+    if (stoodStillWhileHeard(m_outgoingStall)) {
+        endStalled("outgoing", now - m_outgoingStall.movedAt());
+    } else if (stoodStillWhileHeard(m_incomingStall)) {
+        endStalled("incoming", now - m_incomingStall.movedAt());
     } else {
         return false;
     }
     return true;
 }
 
-// Ordered data stood still while packets kept coming once a packet came
-// after a time-out since its last progress. Under loss that progress may be
-// much older than the last packet: a peer that falls silent meanwhile
-// times out as silent (checkTimeout), and the line says so.
-bool VNet_Connection::stoodStillWhileHeard(uint32_t progressAt) const
+// A peer heard again after a pause longer than a live one leaves
+// (silenceAllowance) was cut off, or the link was down: nothing could move
+// then, so the pause beyond the allowance is taken off the time the data
+// stood still. Looked at once a step, a burst after the pause counts from
+// the step it came in.
+void VNet_Connection::noteSilence()
 {
-    const auto heardAfter = static_cast<int32_t>(m_stats.lastReceiveTime - progressAt);
-    return heardAfter > 0 && static_cast<uint32_t>(heardAfter) > connectionTimeout();
+    const uint32_t heardAt = m_stats.lastReceiveTime;
+    if (heardAt == m_stallHeardAt) return;
+    const uint32_t silentFrom = m_stallHeardAt + silenceAllowance();
+    if (m_stallHeardAt != 0 && static_cast<int32_t>(heardAt - silentFrom) > 0) {
+        m_outgoingStall.silence(silentFrom, heardAt);
+        m_incomingStall.silence(silentFrom, heardAt);
+    }
+    m_stallHeardAt = heardAt;
+}
+
+// A live peer is heard at its send rate, never below a packet a second,
+// and while its window waits, at each resend of its oldest packet; under
+// loss a few of those go missing in a row. A pause longer than twice the
+// longer of the two, and two seconds at least, is no live peer's: a peer
+// that keeps sending while the data stands still is heard more often than
+// that, so its stall still ends a time-out after the data last moved.
+uint32_t VNet_Connection::silenceAllowance() const
+{
+    return std::max(2 * resendTimeout(), kLeastRestartSilenceMs);
+}
+
+// Ordered data stood still while packets kept coming once, up to the
+// peer's last packet, it stood still for longer than a time-out, the
+// peer's silences not counted (noteSilence). Under loss its last progress
+// may be much older than the last packet: a peer that falls silent
+// meanwhile times out as silent (checkTimeout), and the line says so.
+bool VNet_Connection::stoodStillWhileHeard(const StallWatch& watch) const
+{
+    return watch.stillWhileHeard(m_stats.lastReceiveTime) > connectionTimeout();
 }
 
 // The peer's ordered data waits here when some is held for its turn, or

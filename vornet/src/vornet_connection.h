@@ -11,6 +11,7 @@
 #include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_spare_list.h"
+#include "vornet_stall_watch.h"
 
 class VNet_Control_Private;
 class VNet_Node;
@@ -275,7 +276,9 @@ private:
     bool checkTimeout(uint32_t now);
     bool checkStalledData(uint32_t now);
     bool incomingDataWaits(uint32_t now) const;
-    bool stoodStillWhileHeard(uint32_t progressAt) const;
+    void noteSilence();
+    uint32_t silenceAllowance() const;
+    bool stoodStillWhileHeard(const StallWatch& watch) const;
     void endStalled(const char* direction, uint32_t stalledMs);
     void endMixedUp();
     void noteStaleCopy(int s, uint32_t now);
@@ -548,10 +551,12 @@ private:
     int8_t m_nextOrderOut = 0;
     int8_t m_nextOrderIn = 0;
     // When ordered data last moved on in each direction: ours settled as
-    // delivered, the peer's delivered here; or when none waited
-    // (checkStalledData).
-    uint32_t m_outgoingProgressAt = 0;
-    uint32_t m_incomingProgressAt = 0;
+    // delivered, the peer's delivered here; or when none waited; and the
+    // peer's silences since (checkStalledData).
+    StallWatch m_outgoingStall;
+    StallWatch m_incomingStall;
+    // When the peer was last heard as the stall guard last looked.
+    uint32_t m_stallHeardAt = 0;
     // Ordered data of the peer refused (delivered already, or beyond what
     // the peer can have in flight) since it last moved on, and when the
     // last was: more than a stray late copy means the two sides disagree

@@ -131,7 +131,7 @@ bool VNet_Connection::orderFree(int order) const
 void VNet_Connection::orderDelivered(uint8_t order, uint32_t now)
 {
     m_ordersInFlight = static_cast<uint16_t>(m_ordersInFlight & ~orderBit(order));
-    m_outgoingProgressAt = now;
+    m_outgoingStall.moved(now);
 }
 
 // Items are kept for the next messages: a connection that sends steadily
@@ -169,7 +169,7 @@ bool VNet_Connection::receiveOrderedData(VNet_BitStream* stream)
     if (!reader.complete()) return false;
     if (order != m_nextOrderIn) return holdOrderedData(stream, order);
     m_nextOrderIn = static_cast<int8_t>(wrapOrder(m_nextOrderIn + 1));
-    m_incomingProgressAt = Vornet::getTime();
+    m_incomingStall.moved(Vornet::getTime());
     m_refusedOrdered = 0;
     notify(EventApplicationData, stream);
     deliverHeldData();
