@@ -4,8 +4,8 @@
 //
 // On a lossy path whose delay never changes no copy can come late, so every
 // late copy concluded there is a misreading, which slows the connection for
-// seconds. Many seeds of the library's loss and lag simulation on four such
-// paths, in-process and on the stepped clock: a hundred ordered messages of
+// seconds. Many seeds of the library's loss and lag simulation on such
+// paths up to a second each way, in-process and on the stepped clock: a hundred ordered messages of
 // 32 bytes sent right after connecting, or after ten seconds idle, must
 // conclude no late copy on either side, and no run may take more than twice
 // as long as the slowest hundredth of its path's runs. Each path prints the
@@ -65,6 +65,9 @@ struct PathCase {
     float loss;
     // Each way, all along.
     uint32_t lagMs;
+    // Of the seeds a path, the share run on this one: a slow path takes
+    // many times the simulated time of a fast one.
+    uint32_t seedShare = 1;
 };
 
 void PrintTo(const PathCase& c, std::ostream* os)
@@ -202,7 +205,7 @@ protected:
 TEST_P(FixedDelayPace, NoLateCopyIsConcludedAndNoRunTakesTwiceTheSlowestHundredth)
 {
     const PathCase c = GetParam();
-    const uint32_t seeds = seedsPerPath();
+    const uint32_t seeds = std::max(1u, seedsPerPath() / c.seedShare);
     struct Start {
         const char* name;
         uint32_t idleMs;
@@ -229,6 +232,18 @@ TEST_P(FixedDelayPace, NoLateCopyIsConcludedAndNoRunTakesTwiceTheSlowestHundredt
 INSTANTIATE_TEST_SUITE_P(Paths, FixedDelayPace,
                          ::testing::Values(PathCase{"loss10Lag20", 0.1f, 20}, PathCase{"loss10Lag40", 0.1f, 40},
                                            PathCase{"loss20Lag20", 0.2f, 20}, PathCase{"loss20Lag40", 0.2f, 40}),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// Paths slower than a game's, where a trip is near a second or two and a
+// datagram lost takes a backed-off resend: a twentieth of the seeds.
+INSTANTIATE_TEST_SUITE_P(SlowPaths, FixedDelayPace,
+                         ::testing::Values(PathCase{"loss5Lag400", 0.05f, 400, 20},
+                                           PathCase{"loss10Lag400", 0.1f, 400, 20},
+                                           PathCase{"loss20Lag400", 0.2f, 400, 20},
+                                           PathCase{"loss0Lag1000", 0.0f, 1000, 20},
+                                           PathCase{"loss5Lag1000", 0.05f, 1000, 20},
+                                           PathCase{"loss10Lag1000", 0.1f, 1000, 20},
+                                           PathCase{"loss20Lag1000", 0.2f, 1000, 20}),
                          [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 // A delay that rises for good while messages flow both ways: from the given

@@ -663,6 +663,8 @@ private:
     uint32_t m_shortestTripIn[2] = {UINT32_MAX, UINT32_MAX};
     // False while the next trip replaces what is remembered.
     bool m_tripMeasured = false;
+    // Whether a packet sent once gave a trip since then (answeredLate).
+    bool m_tripOfSentOnce = false;
     // The sections that gave trips since then, up to the count that is
     // trusted (reuseWait); that count once a span of time has passed.
     uint8_t m_sectionsMeasured = 0;

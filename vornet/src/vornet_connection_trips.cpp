@@ -139,11 +139,16 @@ uint32_t VNet_Connection::answeredSending(int n, uint32_t receiveTime) const
 // hold: on a lossy path of fixed delay, the answer to the one sending that
 // got through of a packet lost on each before read as a late copy, and
 // every number waited that long before its reuse, for seconds. Until a
-// trip is measured, the longest is a guess that says nothing of the path.
+// packet sent once is answered, the trips say nothing sure of the path:
+// before any trip the longest is a guess, and on a path whose trip is
+// longer than the resend time-out every packet goes again before its
+// answer comes, which then reads as the trip of the last sending, shorter
+// than the path's; on a path of a second each way, the next section on
+// its own read as a late one on every run.
 bool VNet_Connection::answeredLate(int n) const
 {
     const uint32_t unanswered = m_unansweredAt[n];
-    return m_tripMeasured && unanswered != 0 &&
+    return m_tripOfSentOnce && unanswered != 0 &&
            int32_t(unanswered - m_lastSentAt[n]) > int32_t(std::max(longestTripBound(), kShortTripMs));
 }
 
@@ -244,9 +249,11 @@ void VNet_Connection::followTrip(uint32_t now, uint32_t trip, bool resent)
         m_shortestTripIn[0] = m_shortestTripIn[1] = shortest;
         m_tripSpanStart = now;
         m_tripMeasured = true;
+        m_tripOfSentOnce = !resent;
         m_sectionsMeasured = 0;
         return;
     }
+    if (!resent) m_tripOfSentOnce = true;
     if (now - m_tripSpanStart >= kTripSpanMs) {
         m_longestTripIn[1] = m_longestTripIn[0];
         m_longestTripIn[0] = 0;
