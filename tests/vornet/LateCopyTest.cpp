@@ -7,11 +7,10 @@
 // seconds. Many seeds of the library's loss and lag simulation on such
 // paths, up to a second each way, in-process and on the stepped clock: a
 // hundred ordered messages of 32 bytes sent right after connecting, or
-// after ten seconds idle, must
-// conclude no late copy on either side, and no run may take more than twice
-// as long as the slowest hundredth of its path's runs. Each path prints the
-// median, the 99th percentile and the longest of its runs. To run more
-// seeds, or to repeat one:
+// after ten seconds idle, must conclude no late copy on either side, and no
+// run may take more than twice as long as the slowest hundredth of its
+// path's runs. Each path prints the median, the 99th percentile and the
+// longest of its runs. To run more seeds, or to repeat one:
 //   QUILLOW_FIXED_DELAY_SEEDS=<seeds a path>  QUILLOW_FIXED_DELAY_SEED=<first seed>
 //
 // Where the delay does rise while ordered messages flow both ways, the late
