@@ -470,4 +470,39 @@ INSTANTIATE_TEST_SUITE_P(
                       SwingCase{"lag20To200Every3sLoss20", 0.2f, 20, 200, 3000}),
     [](const ::testing::TestParamInfo<SwingCase>& info) { return std::string(info.param.name); });
 
+// The same both ways on slow paths whose delay never changes (the low and
+// the high delay alike), where no copy can come late: none may be
+// concluded. Each way at once, the packets of both sides wait behind the
+// peer's, and a trip read against a packet sent again is shorter than the
+// path's.
+class FixedDelayBothWays : public DelaySwing {};
+
+TEST_P(FixedDelayBothWays, NoLateCopyIsConcluded)
+{
+    const SwingCase c = GetParam();
+    const uint32_t seeds = swingSeeds();
+    std::vector<uint32_t> times;
+    uint32_t runsWithLateCopies = 0;
+    for (uint32_t seed = firstSwingSeed(); seed < firstSwingSeed() + seeds; ++seed) {
+        const RunResult r = run(c, seed);
+        times.push_back(r.messagesMs);
+        runsWithLateCopies += r.lateCopies > 0;
+        EXPECT_EQ(r.lateCopies, 0u) << c.name << " seed " << seed << ": " << r.messagesMs << " ms";
+    }
+    const Figures f = figuresOf(times);
+    std::printf("%s both ways, %u seeds: median %.2f s, max %.2f s; late copies in %u runs\n", c.name, seeds, f.median,
+                f.max, runsWithLateCopies);
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowPaths, FixedDelayBothWays,
+                         ::testing::Values(SwingCase{"loss0Lag400", 0.0f, 400, 400, 3000},
+                                           SwingCase{"loss5Lag400", 0.05f, 400, 400, 3000},
+                                           SwingCase{"loss10Lag400", 0.1f, 400, 400, 3000},
+                                           SwingCase{"loss20Lag400", 0.2f, 400, 400, 3000},
+                                           SwingCase{"loss0Lag1000", 0.0f, 1000, 1000, 3000},
+                                           SwingCase{"loss5Lag1000", 0.05f, 1000, 1000, 3000},
+                                           SwingCase{"loss10Lag1000", 0.1f, 1000, 1000, 3000},
+                                           SwingCase{"loss20Lag1000", 0.2f, 1000, 1000, 3000}),
+                         [](const ::testing::TestParamInfo<SwingCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
