@@ -364,6 +364,7 @@ private:
     void noteArrival(uint32_t now);
     void noteLateAnswer(uint32_t now, uint32_t firstSentAt, int64_t trip);
     void noteTripAfterLateAnswer(uint32_t sentAt);
+    uint32_t lateTripHeld(uint32_t now) const;
     void followTrip(uint32_t now, uint32_t trip, bool resent);
     void peerTookRate();
     uint32_t longestTrip() const;

@@ -201,8 +201,8 @@ void VNet_Connection::noteLateAnswer(uint32_t now, uint32_t firstSentAt, int64_t
     const uint32_t late = uint32_t(clampTrip(trip));
     ++m_lateCopiesConcluded;
     if (late <= lateCopiesWait(firstSentAt, now)) return;
-    // Copies sent before the trips caught up are still held as long.
-    m_lateTrip = std::max(late, lateCopiesWait(m_lateTripAt, now));
+    // The copies an earlier answer holds back are still held as long.
+    m_lateTrip = std::max(late, lateTripHeld(now));
     m_lateTripAt = now;
     m_tripsCaughtUpFrom = 0;
 }
@@ -217,9 +217,17 @@ void VNet_Connection::noteTripAfterLateAnswer(uint32_t sentAt)
 
 uint32_t VNet_Connection::lateCopiesWait(uint32_t sentAt, uint32_t now) const
 {
-    if (m_lateTrip == 0 || now - m_lateTripAt > kLateTripMemoryMs) return 0;
     const bool caughtUp = m_tripsCaughtUpFrom != 0 && int32_t(sentAt - m_tripsCaughtUpFrom) >= 0;
-    return caughtUp ? 0 : m_lateTrip;
+    return caughtUp ? 0 : lateTripHeld(now);
+}
+
+// The late trip that still holds some copy back; 0 once every copy it
+// holds, those sent before the trips caught up, can have come.
+uint32_t VNet_Connection::lateTripHeld(uint32_t now) const
+{
+    if (m_lateTrip == 0 || now - m_lateTripAt > kLateTripMemoryMs) return 0;
+    const bool over = m_tripsCaughtUpFrom != 0 && now - m_tripsCaughtUpFrom > m_lateTrip;
+    return over ? 0 : m_lateTrip;
 }
 
 // A rate of ours that the peer has taken changes how long it holds our
