@@ -4,13 +4,13 @@
 //
 // On a lossy path whose delay never changes no copy can come late, so every
 // late copy concluded there is a misreading, which slows the connection for
-// seconds. Many seeds of the library's loss and lag simulation on four such
-// paths, in-process and on the stepped clock: a hundred ordered messages of
-// 32 bytes sent right after connecting, or after ten seconds idle, must
-// conclude no late copy on either side, and no run may take more than twice
-// as long as the slowest hundredth of its path's runs. Each path prints the
-// median, the 99th percentile and the longest of its runs. To run more
-// seeds, or to repeat one:
+// seconds. Many seeds of the library's loss and lag simulation on such
+// paths, up to a second each way, in-process and on the stepped clock: a
+// hundred ordered messages of 32 bytes sent right after connecting, or
+// after ten seconds idle, must conclude no late copy on either side, and no
+// run may take more than twice as long as the slowest hundredth of its
+// path's runs. Each path prints the median, the 99th percentile and the
+// longest of its runs. To run more seeds, or to repeat one:
 //   QUILLOW_FIXED_DELAY_SEEDS=<seeds a path>  QUILLOW_FIXED_DELAY_SEED=<first seed>
 //
 // Where the delay does rise while ordered messages flow both ways, the late
@@ -65,6 +65,9 @@ struct PathCase {
     float loss;
     // Each way, all along.
     uint32_t lagMs;
+    // Of the seeds a path, the share run on this one: a slow path takes
+    // many times the simulated time of a fast one.
+    uint32_t seedShare = 1;
 };
 
 void PrintTo(const PathCase& c, std::ostream* os)
@@ -202,7 +205,7 @@ protected:
 TEST_P(FixedDelayPace, NoLateCopyIsConcludedAndNoRunTakesTwiceTheSlowestHundredth)
 {
     const PathCase c = GetParam();
-    const uint32_t seeds = seedsPerPath();
+    const uint32_t seeds = std::max(1u, seedsPerPath() / c.seedShare);
     struct Start {
         const char* name;
         uint32_t idleMs;
@@ -229,6 +232,18 @@ TEST_P(FixedDelayPace, NoLateCopyIsConcludedAndNoRunTakesTwiceTheSlowestHundredt
 INSTANTIATE_TEST_SUITE_P(Paths, FixedDelayPace,
                          ::testing::Values(PathCase{"loss10Lag20", 0.1f, 20}, PathCase{"loss10Lag40", 0.1f, 40},
                                            PathCase{"loss20Lag20", 0.2f, 20}, PathCase{"loss20Lag40", 0.2f, 40}),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// Paths slower than a game's, where a trip is near a second or two and a
+// datagram lost takes a backed-off resend: a twentieth of the seeds.
+INSTANTIATE_TEST_SUITE_P(SlowPaths, FixedDelayPace,
+                         ::testing::Values(PathCase{"loss5Lag400", 0.05f, 400, 20},
+                                           PathCase{"loss10Lag400", 0.1f, 400, 20},
+                                           PathCase{"loss20Lag400", 0.2f, 400, 20},
+                                           PathCase{"loss0Lag1000", 0.0f, 1000, 20},
+                                           PathCase{"loss5Lag1000", 0.05f, 1000, 20},
+                                           PathCase{"loss10Lag1000", 0.1f, 1000, 20},
+                                           PathCase{"loss20Lag1000", 0.2f, 1000, 20}),
                          [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 // A delay that rises for good while messages flow both ways: from the given
@@ -275,5 +290,219 @@ INSTANTIATE_TEST_SUITE_P(Rises, DelayRise,
                          ::testing::Values(RiseCase{"from20To200", 20, 200}, RiseCase{"from20To400", 20, 400},
                                            RiseCase{"from40To1000", 40, 1000}),
                          [](const ::testing::TestParamInfo<RiseCase>& info) { return std::string(info.param.name); });
+
+
+// A delay that swings while ordered messages flow both ways: from the low
+// lag each way to the high one a little after the messages were handed
+// over, and back and forth every period. The copies that go while the
+// delay is high come late, but once the path's trips show that it fell, a
+// copy sent then comes no later than they: no number is held back for the
+// high delay's copies any longer (lateCopiesWait for a copy sent now). Many
+// seeds of the loss simulation; each case prints the median time until
+// both sides have every message, the longest, and the runs that concluded
+// a late copy. To run more seeds, or to repeat one:
+//   QUILLOW_DELAY_SWING_SEEDS=<seeds a case>  QUILLOW_DELAY_SWING_SEED=<first seed>
+struct SwingCase {
+    const char* name;
+    float loss;
+    uint32_t lowMs;
+    uint32_t highMs;
+    uint32_t periodMs;
+};
+
+void PrintTo(const SwingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Seeds a case: as many as each build runs in a few seconds for the table.
+uint32_t swingSeeds()
+{
+    if (const char* text = std::getenv("QUILLOW_DELAY_SWING_SEEDS")) return uint32_t(std::max(1, std::atoi(text)));
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return 8;
+#elif defined(VORNET_TEST_CHECKING)
+    return 40;
+#else
+    return 100;
+#endif
+}
+
+uint32_t firstSwingSeed()
+{
+    const char* text = std::getenv("QUILLOW_DELAY_SWING_SEED");
+    return text ? uint32_t(std::strtoul(text, nullptr, 10)) : 1;
+}
+
+class DelaySwing : public LateCopies, public ::testing::WithParamInterface<SwingCase> {
+protected:
+    static constexpr uint32_t kSwingAfterMs = 100;
+
+    // The delay of the path at ms after the messages were handed over.
+    static uint32_t lagAt(const SwingCase& c, uint32_t ms)
+    {
+        if (ms < kSwingAfterMs) return c.lowMs;
+        return ((ms - kSwingAfterMs) / c.periodMs) % 2 == 0 ? c.highMs : c.lowMs;
+    }
+
+    // When the copies sent before the fall have all come, and a trip has
+    // had time to show the path as it is: the copies sent before the fall
+    // arrive within the high delay, their reports within as long again,
+    // and a trip then needs a packet and its report to pass the loss and
+    // no silence of a second to lie between, which can take two seconds of
+    // resends.
+    static uint32_t settleMs(const SwingCase& c) { return 2 * c.highMs + 2000; }
+
+    // What one side's messages did since the delay last fell: whether the
+    // peer took one of them once the copies sent before the fall had all
+    // come, and whether one of the peer's came back after that, with the
+    // report of ours. Until then no trip can show the path as it is: a
+    // side whose messages are stuck behind losses may well hold on.
+    struct SinceFall {
+        size_t peerHad = 0;
+        size_t ownHad = 0;
+        bool took = false;
+        bool answered = false;
+        bool checked = false;
+    };
+
+    static void follow(SinceFall& since, const ConnectingControl& own, const ConnectingControl& peer)
+    {
+        if (!since.took && peer.data.size() > since.peerHad) {
+            since.took = true;
+            since.ownHad = own.data.size();
+        } else if (since.took && own.data.size() > since.ownHad) {
+            since.answered = true;
+        }
+    }
+
+    // Once a trip could show the path and the settling time is over, a copy
+    // this side sends now must not be held for the late ones.
+    void checkHeld(const SwingCase& c, uint32_t seed, uint32_t sinceFallMs, SinceFall& since,
+                   ConnectingControl& control, unsigned id)
+    {
+        if (since.checked || !since.answered || sinceFallMs < settleMs(c)) return;
+        since.checked = true;
+        EXPECT_EQ(heldNow(control, id), 0u) << c.name << " seed " << seed << ": " << sinceFallMs
+                                            << " ms after the delay fell, a copy sent now is held for late ones";
+    }
+
+    // Milliseconds a copy sent now would still be held for the late ones.
+    uint32_t heldNow(ConnectingControl& control, unsigned id)
+    {
+        const Vornet_Private::VNet_Connection* connection = VNet_Control_Private::of(&control)->findConnectionById(id);
+        const uint32_t now = Vornet::getTime();
+        return connection ? connection->lateCopiesWait(now, now) : 0;
+    }
+
+    // Every message both ways, with the delay swinging; the time until both
+    // sides have them all.
+    RunResult run(const SwingCase& c, uint32_t seed)
+    {
+        RunResult run;
+        connect(seed, c.loss, c.lowMs);
+        if (HasFatalFailure()) return run;
+        for (uint32_t i = 0; i < kMessages; ++i) {
+            client->VNet_sendData(client->connection, message(i), eVNet_ReliableOrdered);
+            server->VNet_sendData(serverSide, message(i), eVNet_ReliableOrdered);
+        }
+        uint32_t ms = 0;
+        uint32_t fellAt = 0;
+        SinceFall clientSince;
+        SinceFall serverSince;
+        while (ms < kGiveUpMs && (server->data.size() < kMessages || client->data.size() < kMessages)) {
+            const uint32_t lag = lagAt(c, ms);
+            if (ms == 0 || lag != lagAt(c, ms - kStepMs)) setLag(lag);
+            if (ms >= kSwingAfterMs && lag == c.lowMs && lag != lagAt(c, ms - kStepMs)) fellAt = ms;
+            if (fellAt != 0 && lag == c.lowMs) {
+                const uint32_t sinceFall = ms - fellAt;
+                if (sinceFall == c.highMs) {
+                    clientSince = SinceFall{server->data.size(), 0, false, false, false};
+                    serverSince = SinceFall{client->data.size(), 0, false, false, false};
+                } else if (sinceFall > c.highMs) {
+                    follow(clientSince, *client, *server);
+                    follow(serverSince, *server, *client);
+                    checkHeld(c, seed, sinceFall, clientSince, *client, client->connection);
+                    checkHeld(c, seed, sinceFall, serverSince, *server, serverSide);
+                }
+            }
+            stepBoth(*client, *server);
+            ms += kStepMs;
+        }
+        run.messagesMs = ms;
+        EXPECT_TRUE(receivedInOrder(*server)) << c.name << " seed " << seed;
+        EXPECT_TRUE(receivedInOrder(*client)) << c.name << " seed " << seed;
+        EXPECT_EQ(client->count("closed") + server->count("closed"), 0) << c.name << " seed " << seed;
+        run.lateCopies = lateCopies();
+        return run;
+    }
+};
+
+TEST_P(DelaySwing, NoNumberIsHeldForLateCopiesOnceTheDelayFell)
+{
+    const SwingCase c = GetParam();
+    const uint32_t seeds = swingSeeds();
+    std::vector<uint32_t> times;
+    uint32_t runsWithLateCopies = 0;
+    for (uint32_t seed = firstSwingSeed(); seed < firstSwingSeed() + seeds; ++seed) {
+        const RunResult r = run(c, seed);
+        times.push_back(r.messagesMs);
+        runsWithLateCopies += r.lateCopies > 0;
+    }
+    const Figures f = figuresOf(times);
+    std::printf("%s, %u seeds: median %.2f s, max %.2f s; late copies in %u runs\n", c.name, seeds, f.median, f.max,
+                runsWithLateCopies);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swings, DelaySwing,
+    ::testing::Values(SwingCase{"lag20To400Every3sLoss0", 0.0f, 20, 400, 3000},
+                      SwingCase{"lag20To400Every3sLoss5", 0.05f, 20, 400, 3000},
+                      SwingCase{"lag20To400Every3sLoss10", 0.1f, 20, 400, 3000},
+                      SwingCase{"lag20To400Every3sLoss20", 0.2f, 20, 400, 3000},
+                      SwingCase{"lag20To400Every5sLoss0", 0.0f, 20, 400, 5000},
+                      SwingCase{"lag20To400Every5sLoss5", 0.05f, 20, 400, 5000},
+                      SwingCase{"lag20To400Every5sLoss10", 0.1f, 20, 400, 5000},
+                      SwingCase{"lag20To400Every5sLoss20", 0.2f, 20, 400, 5000},
+                      SwingCase{"lag20To200Every3sLoss0", 0.0f, 20, 200, 3000},
+                      SwingCase{"lag20To200Every3sLoss5", 0.05f, 20, 200, 3000},
+                      SwingCase{"lag20To200Every3sLoss10", 0.1f, 20, 200, 3000},
+                      SwingCase{"lag20To200Every3sLoss20", 0.2f, 20, 200, 3000}),
+    [](const ::testing::TestParamInfo<SwingCase>& info) { return std::string(info.param.name); });
+
+// The same both ways on slow paths whose delay never changes (the low and
+// the high delay alike), where no copy can come late: none may be
+// concluded. Each way at once, the packets of both sides wait behind the
+// peer's, and a trip read against a packet sent again is shorter than the
+// path's.
+class FixedDelayBothWays : public DelaySwing {};
+
+TEST_P(FixedDelayBothWays, NoLateCopyIsConcluded)
+{
+    const SwingCase c = GetParam();
+    const uint32_t seeds = swingSeeds();
+    std::vector<uint32_t> times;
+    uint32_t runsWithLateCopies = 0;
+    for (uint32_t seed = firstSwingSeed(); seed < firstSwingSeed() + seeds; ++seed) {
+        const RunResult r = run(c, seed);
+        times.push_back(r.messagesMs);
+        runsWithLateCopies += r.lateCopies > 0;
+        EXPECT_EQ(r.lateCopies, 0u) << c.name << " seed " << seed << ": " << r.messagesMs << " ms";
+    }
+    const Figures f = figuresOf(times);
+    std::printf("%s both ways, %u seeds: median %.2f s, max %.2f s; late copies in %u runs\n", c.name, seeds, f.median,
+                f.max, runsWithLateCopies);
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowPaths, FixedDelayBothWays,
+                         ::testing::Values(SwingCase{"loss0Lag400", 0.0f, 400, 400, 3000},
+                                           SwingCase{"loss5Lag400", 0.05f, 400, 400, 3000},
+                                           SwingCase{"loss10Lag400", 0.1f, 400, 400, 3000},
+                                           SwingCase{"loss20Lag400", 0.2f, 400, 400, 3000},
+                                           SwingCase{"loss0Lag1000", 0.0f, 1000, 1000, 3000},
+                                           SwingCase{"loss5Lag1000", 0.05f, 1000, 1000, 3000},
+                                           SwingCase{"loss10Lag1000", 0.1f, 1000, 1000, 3000},
+                                           SwingCase{"loss20Lag1000", 0.2f, 1000, 1000, 3000}),
+                         [](const ::testing::TestParamInfo<SwingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

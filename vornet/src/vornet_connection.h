@@ -257,6 +257,9 @@ public:
     const SimulatedLink& simulatedLink() const { return m_link; }
     // The late copies of ours concluded from answers so far (noteLateAnswer).
     uint32_t lateCopiesConcluded() const { return m_lateCopiesConcluded; }
+    // How long after its sending at sentAt a copy of ours is still waited
+    // for as one that may come late (noteLateAnswer); 0 for none.
+    uint32_t lateCopiesWait(uint32_t sentAt, uint32_t now) const;
     static int32_t readKind(VNet_BitStream* stream);
 
     // The largest stream one packet to this peer can carry after its
@@ -362,8 +365,9 @@ private:
     bool answeredLate(int n) const;
     void noteUnanswered(uint32_t receiveTime);
     void noteArrival(uint32_t now);
-    void noteLateAnswer(uint32_t now, int64_t trip);
-    uint32_t lateCopiesWait(uint32_t now) const;
+    void noteLateAnswer(uint32_t now, uint32_t firstSentAt, int64_t trip);
+    void noteTripAfterLateAnswer(uint32_t sentAt);
+    uint32_t lateTripHeld(uint32_t now) const;
     void followTrip(uint32_t now, uint32_t trip, bool resent);
     void peerTookRate();
     uint32_t longestTrip() const;
@@ -619,6 +623,10 @@ private:
     // and when (noteLateAnswer).
     uint32_t m_lateTrip = 0;
     uint32_t m_lateTripAt = 0;
+    // The sending of the first packet after the last late answer that gave
+    // a trip; 0 while none has. Copies sent from then on are not held for
+    // the late ones.
+    uint32_t m_tripsCaughtUpFrom = 0;
     uint32_t m_lateCopiesConcluded = 0;
     // When an acknowledgement-only section last came that did not report
     // the packet under each number received while it waited for a report
@@ -661,6 +669,8 @@ private:
     uint32_t m_shortestTripIn[2] = {UINT32_MAX, UINT32_MAX};
     // False while the next trip replaces what is remembered.
     bool m_tripMeasured = false;
+    // Whether a packet sent once gave a trip since then (answeredLate).
+    bool m_tripOfSentOnce = false;
     // The sections that gave trips since then, up to the count that is
     // trusted (reuseWait); that count once a span of time has passed.
     uint8_t m_sectionsMeasured = 0;

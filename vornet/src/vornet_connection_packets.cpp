@@ -157,9 +157,10 @@ bool VNet_Connection::windowFull() const
     const int older = wrap(m_nextOut - kWindow);
     const uint32_t wait = reuseWait();
     const uint32_t now = Vornet::getTime();
-    const uint32_t copiesWait = std::max(m_doubtfulCopies[older] ? doubtfulCopiesWait() : wait, lateCopiesWait(now));
-    if (copiesWait == 0) return false;
     const uint32_t copiesSent = m_lastSentAt[older];
+    const uint32_t copiesWait =
+        std::max(m_doubtfulCopies[older] ? doubtfulCopiesWait() : wait, lateCopiesWait(copiesSent, now));
+    if (copiesWait == 0) return false;
     const uint32_t sectionsWritten = m_settledAt[wrap(m_nextOut + 1)];
     return (copiesSent != 0 && now - copiesSent < copiesWait) || (sectionsWritten != 0 && now - sectionsWritten < wait);
 }

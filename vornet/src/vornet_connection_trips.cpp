@@ -47,7 +47,8 @@ constexpr uint8_t kSectionsToTrust = 32;
 // link (noteArrival).
 constexpr uint32_t kSilenceMs = 1000;
 
-// How long a late answer holds numbers back (noteLateAnswer).
+// How long a late answer holds numbers back at the most, should no trip
+// show the path as it is since (noteLateAnswer).
 constexpr uint32_t kLateTripMemoryMs = 10000;
 
 int64_t clampTrip(int64_t milliseconds)
@@ -101,9 +102,10 @@ void VNet_Connection::followAcknowledged(const AckSection& section, uint32_t rec
             const uint32_t sentAt = answeredSending(n, receiveTime);
             const bool sentSinceSilence = int32_t(m_firstSentAt[n] - m_linkBackAt) >= 0;
             if (resent && answeredLate(n) && sentSinceSilence && m_history[n]->kind != KindConnectRequest) {
-                noteLateAnswer(receiveTime, int64_t(receiveTime) - m_firstSentAt[n]);
+                noteLateAnswer(receiveTime, m_firstSentAt[n], int64_t(receiveTime) - m_firstSentAt[n]);
             }
             if (sentAt == 0) continue;
+            noteTripAfterLateAnswer(sentAt);
             followTrip(receiveTime, countedTrip(int64_t(receiveTime) - sentAt), resent);
             measured = true;
         }
@@ -137,11 +139,16 @@ uint32_t VNet_Connection::answeredSending(int n, uint32_t receiveTime) const
 // hold: on a lossy path of fixed delay, the answer to the one sending that
 // got through of a packet lost on each before read as a late copy, and
 // every number waited that long before its reuse, for seconds. Until a
-// trip is measured, the longest is a guess that says nothing of the path.
+// packet sent once is answered, the trips say nothing sure of the path:
+// before any trip the longest is a guess, and on a path whose trip is
+// longer than the resend time-out every packet goes again before its
+// answer comes, which then reads as the trip of the last sending, shorter
+// than the path's; on a path of a second each way, the next section on
+// its own read as a late one on every run.
 bool VNet_Connection::answeredLate(int n) const
 {
     const uint32_t unanswered = m_unansweredAt[n];
-    return m_tripMeasured && unanswered != 0 &&
+    return m_tripOfSentOnce && unanswered != 0 &&
            int32_t(unanswered - m_lastSentAt[n]) > int32_t(std::max(longestTripBound(), kShortTripMs));
 }
 
@@ -174,9 +181,14 @@ void VNet_Connection::noteArrival(uint32_t now)
 
 // A report of a packet sent again that came late (answeredLate) tells that
 // a copy of ours was on its way for up to that long, as after a sudden rise
-// of the delay; a number is not used again while a copy as
-// late may still come (windowFull). Remembered for a while only: a path
-// whose delay rose for good gives such reports again.
+// of the delay; a number is not used again while a copy as late may still
+// come (windowFull). Only copies sent before the trips caught up with the
+// rise can: once a packet sent after the late answer gives a trip, the
+// trips are those of the path as it is, and the reuse wait, which follows
+// them, covers every copy sent from then on. So a delay that rose and fell
+// again holds numbers back for no longer than its own copies may come,
+// and one that rose for good holds them back by the longest trip. A late
+// answer from a copy that the hold covers already says nothing new.
 // The answer to our connection request says nothing of the kind: it goes
 // again every guessed trip until answered, so its answer comes late
 // whenever the peer was busy, a first sending was lost or the trip is
@@ -184,20 +196,38 @@ void VNet_Connection::noteArrival(uint32_t now)
 // another packet (the peer tells it by its kind, isDuplicateRequest). Taken
 // for a late copy, it held every number back by that long, for seconds,
 // at the start of each such connection (followAcknowledged).
-void VNet_Connection::noteLateAnswer(uint32_t now, int64_t trip)
+void VNet_Connection::noteLateAnswer(uint32_t now, uint32_t firstSentAt, int64_t trip)
 {
     const uint32_t late = uint32_t(clampTrip(trip));
     ++m_lateCopiesConcluded;
-    if (m_lateTrip != 0 && now - m_lateTripAt > kLateTripMemoryMs) m_lateTrip = 0;
-    if (late >= m_lateTrip) {
-        m_lateTrip = late;
-        m_lateTripAt = now;
+    if (late <= lateCopiesWait(firstSentAt, now)) return;
+    // The copies an earlier answer holds back are still held as long.
+    m_lateTrip = std::max(late, lateTripHeld(now));
+    m_lateTripAt = now;
+    m_tripsCaughtUpFrom = 0;
+}
+
+// The first trip of a packet sent after the last late answer.
+void VNet_Connection::noteTripAfterLateAnswer(uint32_t sentAt)
+{
+    if (m_lateTrip != 0 && m_tripsCaughtUpFrom == 0 && int32_t(sentAt - m_lateTripAt) > 0) {
+        m_tripsCaughtUpFrom = sentAt;
     }
 }
 
-uint32_t VNet_Connection::lateCopiesWait(uint32_t now) const
+uint32_t VNet_Connection::lateCopiesWait(uint32_t sentAt, uint32_t now) const
 {
-    return m_lateTrip != 0 && now - m_lateTripAt <= kLateTripMemoryMs ? m_lateTrip : 0;
+    const bool caughtUp = m_tripsCaughtUpFrom != 0 && int32_t(sentAt - m_tripsCaughtUpFrom) >= 0;
+    return caughtUp ? 0 : lateTripHeld(now);
+}
+
+// The late trip that still holds some copy back; 0 once every copy it
+// holds, those sent before the trips caught up, can have come.
+uint32_t VNet_Connection::lateTripHeld(uint32_t now) const
+{
+    if (m_lateTrip == 0 || now - m_lateTripAt > kLateTripMemoryMs) return 0;
+    const bool over = m_tripsCaughtUpFrom != 0 && now - m_tripsCaughtUpFrom > m_lateTrip;
+    return over ? 0 : m_lateTrip;
 }
 
 // A rate of ours that the peer has taken changes how long it holds our
@@ -227,9 +257,11 @@ void VNet_Connection::followTrip(uint32_t now, uint32_t trip, bool resent)
         m_shortestTripIn[0] = m_shortestTripIn[1] = shortest;
         m_tripSpanStart = now;
         m_tripMeasured = true;
+        m_tripOfSentOnce = !resent;
         m_sectionsMeasured = 0;
         return;
     }
+    if (!resent) m_tripOfSentOnce = true;
     if (now - m_tripSpanStart >= kTripSpanMs) {
         m_longestTripIn[1] = m_longestTripIn[0];
         m_longestTripIn[0] = 0;
