@@ -1,6 +1,6 @@
 // A game server in the shapes it has, on the stepped clock: moving objects
-// seen by 16 in-process clients at 100 ms lag, at the connections' default
-// packets and at 100 to 1,200 bytes a packet; the same beside 200 still
+// seen by 16 or 64 in-process clients at 100 ms lag, at the connections'
+// default packets and at 100 to 1,200 bytes a packet; the same beside 200 still
 // objects that each send two small reliable ordered events a second; and a
 // backlog, 200 objects each sending eight a second, more than the links
 // take, for 30 s. Each reports the server's own processor time per game
@@ -8,7 +8,10 @@
 // steps, on the thread's processor clock), the 99th percentile of its
 // output step, what its clients received each second, and the allocations
 // the server's own calls made through the library's allocation hooks per
-// update or event received. The backlog also reports its output step's
+// update or event received. Each also reports the bytes the server holds
+// of what its own calls made, counted through the hooks at the end of the
+// measured time, after its clients have all left, and the difference over
+// the object-client pairs: what a pair holds. The backlog also reports its output step's
 // time per game second in the first, a middle and the last 5 s, so that a
 // frame's cost can be seen to follow the backlog or not.
 #include <benchmark/benchmark.h>
@@ -36,6 +39,11 @@ struct Measured {
     uint32_t updates = 0;
     uint64_t events = 0;
     double seconds = 0;
+    // Bytes the server holds with its clients and after they have left;
+    // the pairs of objects (moving or still) and clients.
+    int64_t liveBytes = 0;
+    int64_t liveBytesLeft = 0;
+    double pairs = 0;
 };
 
 // Makes a crowd of that size on that link, on a stepped clock, lets it
@@ -48,7 +56,9 @@ bool measureCrowd(benchmark::State& state, int objects, int clients, const movin
     stepped_clock::TestClock clock;
     Vornet library;
     bool started = library.Init();
+    HookedMemory::mark(false);
     moving_crowd::Crowd crowd(objects, clients, link, [&](uint32_t ms) { clock.advance(ms); });
+    crowd.markServerCalls(HookedMemory::mark);
     started = started && crowd.start();
     if (!started) {
         state.SkipWithError("the clients did not receive every object");
@@ -66,6 +76,13 @@ bool measureCrowd(benchmark::State& state, int objects, int clients, const movin
     measured.updates = crowd.arrivals().updates;
     measured.events = crowd.eventNodeEventsTaken();
     measured.seconds = double(measured.load.outputMicros.size()) * moving_crowd::kFrameMs / 1000.0;
+    measured.liveBytes = CountedAllocations::liveBytes();
+    measured.pairs = double(objects + int(link.eventNodes)) * clients;
+    if (!crowd.clientsLeave()) {
+        state.SkipWithError("the server did not see every client leave");
+        return false;
+    }
+    measured.liveBytesLeft = CountedAllocations::liveBytes();
     return true;
 }
 
@@ -93,6 +110,10 @@ void report(benchmark::State& state, const Measured& measured)
     state.counters["events_per_s"] = double(measured.events) / seconds;
     state.counters["allocs_per_game_s"] = double(load.allocations) / seconds;
     state.counters["allocs_per_received"] = received > 0 ? double(load.allocations) / received : 0;
+    state.counters["live_mb"] = double(measured.liveBytes) / 1e6;
+    state.counters["live_mb_clients_left"] = double(measured.liveBytesLeft) / 1e6;
+    state.counters["live_bytes_per_pair"] =
+        measured.pairs > 0 ? double(measured.liveBytes - measured.liveBytesLeft) / measured.pairs : 0;
 }
 
 moving_crowd::Link gameLink(int64_t bytesPerPacket)
@@ -124,6 +145,9 @@ BENCHMARK(ServerShapesMovers)
     ->Args({1000, 16, 0})
     ->Args({2000, 16, 100})
     ->Args({2000, 16, 0})
+    ->Args({2000, 16, 1200})
+    ->Args({1000, 64, 0})
+    ->Args({1000, 64, 1200})
     ->ArgNames({"objects", "clients", "bytes_per_packet"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
