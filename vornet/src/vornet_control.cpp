@@ -57,7 +57,8 @@ int32_t Vornet_Private::liveControls()
 // ---------------------------------------------------------------------------
 // Private block
 
-VNet_Control_Private::VNet_Control_Private(VNet_Control* handle) : owner(handle)
+VNet_Control_Private::VNet_Control_Private(VNet_Control* handle)
+    : owner(handle), freshEventSpares(discardFreshEvent), entrySpares(discardEventRef)
 {
     classDict = new VNet_ClassDict(true);
     connectionTable = new ConnectionTable(kConnectionRoom);
