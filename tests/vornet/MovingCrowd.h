@@ -237,9 +237,9 @@ public:
     // Set before start, so that what the server makes as it starts counts.
     void markServerCalls(void (*mark)(bool inside)) { m_markServer = mark; }
 
-    // Connects every client and waits until each has a proxy of every
-    // object; whether they all did.
-    bool start()
+    // Opens the sockets and makes the objects, no client connected yet;
+    // whether the sockets opened. start does it when it was not done.
+    bool open()
     {
         bool opened = false;
         serverCall([&] {
@@ -258,6 +258,15 @@ public:
         for (size_t i = 0; i < m_clients.size(); ++i) {
             if (!m_clients[i]->VNet_initSockets(false, 0, static_cast<unsigned short>(2 + i), 0)) return false;
         }
+        m_opened = true;
+        return true;
+    }
+
+    // Connects every client and waits until each has a proxy of every
+    // object; whether they all did.
+    bool start()
+    {
+        if (!m_opened && !open()) return false;
         if (!connectClients()) return false;
         m_server.VNet_simulateLag(0, m_link.lagMs);
         for (auto& client : m_clients) client->VNet_simulateLag(0, m_link.lagMs);
@@ -275,19 +284,28 @@ public:
     }
 
     // Every client ends its connection and drops its proxies; whether the
-    // server saw every connection end, stepping on with its objects still
-    // moving.
+    // server and every client saw the connections end, stepping on with the
+    // objects still moving.
     bool clientsLeave()
     {
+        std::vector<unsigned> leaving;
         for (auto& client : m_clients) {
+            leaving.push_back(client->connected);
             if (client->connected) client->VNet_Disconnect(client->connected, nullptr);
         }
-        for (int i = 0; i < 5000 && !allLeft(); ++i) frame(true);
+        const auto gone = [&] {
+            for (size_t c = 0; c < m_clients.size(); ++c) {
+                if (m_clients[c]->VNet_getPeer(leaving[c])) return false;
+            }
+            return allLeft();
+        };
+        for (int i = 0; i < 5000 && !gone(); ++i) frame(true);
         for (auto& client : m_clients) {
+            client->connected = 0;
             client->proxies.clear();
             client->levelReached = false;
         }
-        return allLeft();
+        return gone();
     }
     // Every client connects again, on the link's lag and loss, and waits
     // until it has a proxy of every object; whether they all did.
@@ -750,6 +768,7 @@ private:
     EventSender m_senders[2];
     std::vector<EventNode> m_eventNodes;
     uint64_t m_eventNodeEventsTaken = 0;
+    bool m_opened = false;
     bool m_started = false;
     bool m_eventsStopped = false;
     uint32_t m_nextChurnAt = 0;

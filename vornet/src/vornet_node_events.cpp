@@ -104,6 +104,15 @@ void VNet_Node_Private::releaseEventRef(uint32_t eventId)
     }
     freeEvent(event);
     outgoingEvents->remove(eventId);
+    dropIdleEventTable();
+}
+
+void VNet_Node_Private::dropIdleEventTable()
+{
+    if (!outgoingEvents || outgoingEvents->getUsedCount() > 0) return;
+    if (connectionStates && connectionStates->count() > 0) return;
+    delete outgoingEvents;
+    outgoingEvents = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -678,6 +678,11 @@ public:
     bool checkEventWaiting();
     VNet_BitStream* nextEvent(eVNet_Event* kind, eVNet_NodeRole* role, unsigned* connectionId, unsigned* time);
     void releaseEventRef(uint32_t eventId);
+    // With no connection state left and no event given out, the table of
+    // outgoing events is given back: it grows with the events in flight
+    // to all the connections, and would hold that peak for the node's
+    // whole life.
+    void dropIdleEventTable();
     void freeQueuedEvents(NodeConnState* state);
 
     // ---- vornet_node_files.cpp
