@@ -66,7 +66,9 @@ enum : uint16_t {
 enum NodeRegistration : uint32_t { RegisterUnique = 0, RegisterByTag = 1, RegisterDynamic = 2 };
 
 // An event of a node: outgoing ones are shared by the connection queues that
-// refer to them, incoming ones wait for the application.
+// refer to them, incoming ones wait for the application. A server holds one
+// for about every object and client, an update waiting: its fields leave
+// no holes.
 struct NodeEvent : HookAllocated {
     // Outgoing: entries that still refer to it.
     uint32_t references = 0;
@@ -76,20 +78,20 @@ struct NodeEvent : HookAllocated {
     int32_t mode = 0;
     eVNet_NodeRole remoteRole = eVNet_RoleUndefined;
     uint8_t order = 255;
+    // Posted by this side (a notice, or the end of a transfer it sent or
+    // aborted), not received from the peer.
+    bool local = false;
     // Handed back to an advanced replicator for notify-mode data.
     uint32_t userValue = 0;
     uint16_t replicator = 0;
     eVNet_Event kind = eVNet_EventNone;
     uint32_t estimatedSendTime = 0;
-    // Posted by this side (a notice, or the end of a transfer it sent or
-    // aborted), not received from the peer.
-    bool local = false;
+    // Outgoing: when it was given.
+    uint32_t givenAt = 0;
     // Outgoing data made as it is written, by the replicator named (only
     // while that replicator still holds its slot); none once written.
     FreshData* fresh = nullptr;
     const VNet_Replicator* freshOwner = nullptr;
-    // Outgoing: when it was given.
-    uint32_t givenAt = 0;
     // Kept for the next fresh data (SpareStock).
     NodeEvent* nextSpare = nullptr;
 };
