@@ -2,7 +2,7 @@
 // while an object of this class lives: made before the library object and
 // gone after it, as the hooks must be set before any library object exists.
 // The bytes held of the blocks made in the calls marked are counted too
-// (HookedMemory).
+// when asked for (HookedMemory); counting them costs processor time.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 class CountedAllocations {
 public:
-    CountedAllocations() = default;
+    explicit CountedAllocations(bool countBytes = false) : m_hooks(countBytes) {}
     CountedAllocations(const CountedAllocations&) = delete;
     CountedAllocations& operator=(const CountedAllocations&) = delete;
 

@@ -1,5 +1,5 @@
 // A game server in the shapes it has, on the stepped clock: moving objects
-// seen by 16 or 64 in-process clients at 100 ms lag, at the connections'
+// seen by 16 (or 64) in-process clients at 100 ms lag, at the connections'
 // default packets and at 100 to 1,200 bytes a packet; the same beside 200 still
 // objects that each send two small reliable ordered events a second; and a
 // backlog, 200 objects each sending eight a second, more than the links
@@ -8,12 +8,14 @@
 // steps, on the thread's processor clock), the 99th percentile of its
 // output step, what its clients received each second, and the allocations
 // the server's own calls made through the library's allocation hooks per
-// update or event received. Each also reports the bytes the server holds
-// of what its own calls made, counted through the hooks at the end of the
-// measured time, after its clients have all left, and the difference over
-// the object-client pairs: what a pair holds. The backlog also reports its output step's
+// update or event received. The backlog also reports its output step's
 // time per game second in the first, a middle and the last 5 s, so that a
-// frame's cost can be seen to follow the backlog or not.
+// frame's cost can be seen to follow the backlog or not. The movers'
+// memory runs of their own report beside these figures the bytes the
+// server holds of what its own calls made, counted through the hooks, at
+// the end of the 20 s and once its clients have all left, and the
+// difference over the object-client pairs: what a pair holds. Counting
+// the bytes costs processor time, which the other runs measure.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,20 +41,22 @@ struct Measured {
     uint32_t updates = 0;
     uint64_t events = 0;
     double seconds = 0;
-    // Bytes the server holds with its clients and after they have left;
-    // the pairs of objects (moving or still) and clients.
+    // With the bytes counted: the bytes the server holds with its clients
+    // and after they have left; the pairs of objects and clients.
     int64_t liveBytes = 0;
     int64_t liveBytesLeft = 0;
     double pairs = 0;
 };
 
 // Makes a crowd of that size on that link, on a stepped clock, lets it
-// move for the run's settling time and then measures the server; false,
-// the benchmark skipped, when the clients did not get every object.
+// move for the run's settling time and then measures the server, and with
+// the bytes counted, what it holds then and once its clients have left;
+// false, the benchmark skipped, when the clients did not get every object
+// or the server did not see them leave.
 bool measureCrowd(benchmark::State& state, int objects, int clients, const moving_crowd::Link& link, const Run& run,
-                  Measured& measured)
+                  Measured& measured, bool countBytes = false)
 {
-    CountedAllocations counted;
+    CountedAllocations counted(countBytes);
     stepped_clock::TestClock clock;
     Vornet library;
     bool started = library.Init();
@@ -76,6 +80,7 @@ bool measureCrowd(benchmark::State& state, int objects, int clients, const movin
     measured.updates = crowd.arrivals().updates;
     measured.events = crowd.eventNodeEventsTaken();
     measured.seconds = double(measured.load.outputMicros.size()) * moving_crowd::kFrameMs / 1000.0;
+    if (!countBytes) return true;
     measured.liveBytes = CountedAllocations::liveBytes();
     measured.pairs = double(objects + int(link.eventNodes)) * clients;
     if (!crowd.clientsLeave()) {
@@ -110,10 +115,10 @@ void report(benchmark::State& state, const Measured& measured)
     state.counters["events_per_s"] = double(measured.events) / seconds;
     state.counters["allocs_per_game_s"] = double(load.allocations) / seconds;
     state.counters["allocs_per_received"] = received > 0 ? double(load.allocations) / received : 0;
+    if (measured.pairs == 0) return;
     state.counters["live_mb"] = double(measured.liveBytes) / 1e6;
     state.counters["live_mb_clients_left"] = double(measured.liveBytesLeft) / 1e6;
-    state.counters["live_bytes_per_pair"] =
-        measured.pairs > 0 ? double(measured.liveBytes - measured.liveBytesLeft) / measured.pairs : 0;
+    state.counters["live_bytes_per_pair"] = double(measured.liveBytes - measured.liveBytesLeft) / measured.pairs;
 }
 
 moving_crowd::Link gameLink(int64_t bytesPerPacket)
@@ -144,6 +149,26 @@ BENCHMARK(ServerShapesMovers)
     ->Args({1000, 16, 100})
     ->Args({1000, 16, 0})
     ->Args({2000, 16, 100})
+    ->Args({2000, 16, 0})
+    ->ArgNames({"objects", "clients", "bytes_per_packet"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same with the server's bytes counted, at 16 and 64 clients.
+void ServerShapesMoversMemory(benchmark::State& state)
+{
+    Measured measured;
+    for (auto _ : state) {
+        if (!measureCrowd(state, int(state.range(0)), int(state.range(1)), gameLink(state.range(2)), Run{},
+                          measured, true))
+            return;
+    }
+    report(state, measured);
+}
+
+BENCHMARK(ServerShapesMoversMemory)
+    ->Args({1000, 16, 0})
+    ->Args({1000, 16, 1200})
     ->Args({2000, 16, 0})
     ->Args({2000, 16, 1200})
     ->Args({1000, 64, 0})

@@ -6,8 +6,9 @@
 // this whole process per second, the 99th percentile of the server's output
 // step (thread processor time), the movement updates the clients received
 // each second, the allocations made through the library's allocation
-// hooks per update received, and the bytes the library holds at the end
-// beyond what it held before the clients came, for each object and client. QUILLOW_UDP_PEER_CORE=N pins the clients'
+// hooks per update received; with the bytes counted (which costs
+// processor time), the bytes the library holds at the end beyond what it
+// held before the clients came, for each object and client. QUILLOW_UDP_PEER_CORE=N pins the clients'
 // process to that core, so that it does not share the server's.
 #include <benchmark/benchmark.h>
 
@@ -171,12 +172,13 @@ bool serve(moving_crowd::Endpoint& server, Movers& movers, quillow::test::ChildP
     return true;
 }
 
-// N moving objects, C clients asking for P packets a second of B bytes.
+// N moving objects, C clients asking for P packets a second of B bytes;
+// the bytes counted or not.
 void ServerOverUdp(benchmark::State& state)
 {
     Measured measured;
     for (auto _ : state) {
-        CountedAllocations counted;
+        CountedAllocations counted(state.range(4) != 0);
         Vornet library;
         if (!library.Init()) {
             state.SkipWithError("the library did not start");
@@ -218,14 +220,16 @@ void ServerOverUdp(benchmark::State& state)
     state.counters["allocs_per_received"] =
         measured.updates ? double(measured.allocations) / seconds / (double(measured.updates) / kMeasureSeconds) : 0;
     state.counters["measured_s"] = seconds;
+    if (!state.range(4)) return;
     const double pairs = double(state.range(0)) * double(state.range(1));
     state.counters["live_mb"] = double(measured.liveAtEnd) / 1e6;
     state.counters["live_bytes_per_pair"] = double(measured.liveAtEnd - measured.liveBefore) / pairs;
 }
 
 BENCHMARK(ServerOverUdp)
-    ->Args({1000, 16, 1200, 60})
-    ->ArgNames({"objects", "clients", "bytes_per_packet", "packets_per_s"})
+    ->Args({1000, 16, 1200, 60, 0})
+    ->Args({1000, 16, 1200, 60, 1})
+    ->ArgNames({"objects", "clients", "bytes_per_packet", "packets_per_s", "bytes_counted"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

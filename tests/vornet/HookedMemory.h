@@ -4,7 +4,9 @@
 // allocations were made, and how many bytes are still held of the blocks
 // made while the calls marked ran. A server and its in-process clients
 // share the hooks; marking the server's own calls tells its memory apart.
-// Every block counts until marking starts.
+// Every block counts until marking starts. Counting the bytes looks each
+// block up as it is made and freed: it is asked for, so that a run that
+// measures processor time can do without it.
 #pragma once
 
 #include <atomic>
@@ -17,7 +19,11 @@
 
 class HookedMemory {
 public:
-    HookedMemory() { Vornet::overrideMemoryHandlers(allocate, release); }
+    explicit HookedMemory(bool countBytes = true)
+    {
+        countingBytes().store(countBytes, std::memory_order_relaxed);
+        Vornet::overrideMemoryHandlers(allocate, release);
+    }
     ~HookedMemory() { Vornet::overrideMemoryHandlers(nullptr, nullptr); }
     HookedMemory(const HookedMemory&) = delete;
     HookedMemory& operator=(const HookedMemory&) = delete;
@@ -58,26 +64,39 @@ private:
         static std::atomic<bool> on{true};
         return on;
     }
+    static std::atomic<bool>& countingBytes()
+    {
+        static std::atomic<bool> on{true};
+        return on;
+    }
+    // Blocks in the table: while none is, a block freed needs no look-up.
+    static std::atomic<int64_t>& tracked()
+    {
+        static std::atomic<int64_t> count{0};
+        return count;
+    }
     static void* allocate(unsigned int bytes)
     {
         madeCount().fetch_add(1, std::memory_order_relaxed);
         void* memory = std::malloc(bytes);
-        if (memory && marked().load(std::memory_order_relaxed)) {
+        if (memory && countingBytes().load(std::memory_order_relaxed) && marked().load(std::memory_order_relaxed)) {
             std::lock_guard<std::mutex> lock(blocks().guard);
             blocks().sizes[memory] = bytes;
             blocks().live += bytes;
+            tracked().fetch_add(1, std::memory_order_relaxed);
         }
         return memory;
     }
     static void release(void* memory)
     {
         if (!memory) return;
-        {
+        if (tracked().load(std::memory_order_relaxed) > 0) {
             std::lock_guard<std::mutex> lock(blocks().guard);
             auto it = blocks().sizes.find(memory);
             if (it != blocks().sizes.end()) {
                 blocks().live -= it->second;
                 blocks().sizes.erase(it);
+                tracked().fetch_sub(1, std::memory_order_relaxed);
             }
         }
         std::free(memory);
