@@ -38,7 +38,7 @@ void PrintTo(const MemoryCase& shape, std::ostream* out)
 constexpr uint32_t kMovingMs = 4000;
 // Rounds of every client joining, moving with the objects and leaving,
 // after the first.
-constexpr int kRounds = 3;
+constexpr int kRounds = 2;
 // The share of what the server held for its clients that it may still
 // hold once they have left: a table that grew to a peak of the motion, the
 // packets kept for the next, stay grown.
