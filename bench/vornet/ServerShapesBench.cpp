@@ -1,6 +1,6 @@
 // A game server in the shapes it has, on the stepped clock: moving objects
-// seen by 16 in-process clients at 100 ms lag, at the connections' default
-// packets and at 100 to 1,200 bytes a packet; the same beside 200 still
+// seen by 16 (or 64) in-process clients at 100 ms lag, at the connections'
+// default packets and at 100 to 1,200 bytes a packet; the same beside 200 still
 // objects that each send two small reliable ordered events a second; and a
 // backlog, 200 objects each sending eight a second, more than the links
 // take, for 30 s. Each reports the server's own processor time per game
@@ -10,7 +10,12 @@
 // the server's own calls made through the library's allocation hooks per
 // update or event received. The backlog also reports its output step's
 // time per game second in the first, a middle and the last 5 s, so that a
-// frame's cost can be seen to follow the backlog or not.
+// frame's cost can be seen to follow the backlog or not. The movers'
+// memory runs of their own report beside these figures the bytes the
+// server holds of what its own calls made, counted through the hooks, at
+// the end of the 20 s and once its clients have all left, and the
+// difference over the object-client pairs: what a pair holds. Counting
+// the bytes costs processor time, which the other runs measure.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,19 +41,28 @@ struct Measured {
     uint32_t updates = 0;
     uint64_t events = 0;
     double seconds = 0;
+    // With the bytes counted: the bytes the server holds with its clients
+    // and after they have left; the pairs of objects and clients.
+    int64_t liveBytes = 0;
+    int64_t liveBytesLeft = 0;
+    double pairs = 0;
 };
 
 // Makes a crowd of that size on that link, on a stepped clock, lets it
-// move for the run's settling time and then measures the server; false,
-// the benchmark skipped, when the clients did not get every object.
+// move for the run's settling time and then measures the server, and with
+// the bytes counted, what it holds then and once its clients have left;
+// false, the benchmark skipped, when the clients did not get every object
+// or the server did not see them leave.
 bool measureCrowd(benchmark::State& state, int objects, int clients, const moving_crowd::Link& link, const Run& run,
-                  Measured& measured)
+                  Measured& measured, bool countBytes = false)
 {
-    CountedAllocations counted;
+    CountedAllocations counted(countBytes);
     stepped_clock::TestClock clock;
     Vornet library;
     bool started = library.Init();
+    HookedMemory::mark(false);
     moving_crowd::Crowd crowd(objects, clients, link, [&](uint32_t ms) { clock.advance(ms); });
+    crowd.markServerCalls(HookedMemory::mark);
     started = started && crowd.start();
     if (!started) {
         state.SkipWithError("the clients did not receive every object");
@@ -66,6 +80,14 @@ bool measureCrowd(benchmark::State& state, int objects, int clients, const movin
     measured.updates = crowd.arrivals().updates;
     measured.events = crowd.eventNodeEventsTaken();
     measured.seconds = double(measured.load.outputMicros.size()) * moving_crowd::kFrameMs / 1000.0;
+    if (!countBytes) return true;
+    measured.liveBytes = CountedAllocations::liveBytes();
+    measured.pairs = double(objects + int(link.eventNodes)) * clients;
+    if (!crowd.clientsLeave()) {
+        state.SkipWithError("the server did not see every client leave");
+        return false;
+    }
+    measured.liveBytesLeft = CountedAllocations::liveBytes();
     return true;
 }
 
@@ -93,6 +115,10 @@ void report(benchmark::State& state, const Measured& measured)
     state.counters["events_per_s"] = double(measured.events) / seconds;
     state.counters["allocs_per_game_s"] = double(load.allocations) / seconds;
     state.counters["allocs_per_received"] = received > 0 ? double(load.allocations) / received : 0;
+    if (measured.pairs == 0) return;
+    state.counters["live_mb"] = double(measured.liveBytes) / 1e6;
+    state.counters["live_mb_clients_left"] = double(measured.liveBytesLeft) / 1e6;
+    state.counters["live_bytes_per_pair"] = double(measured.liveBytes - measured.liveBytesLeft) / measured.pairs;
 }
 
 moving_crowd::Link gameLink(int64_t bytesPerPacket)
@@ -124,6 +150,29 @@ BENCHMARK(ServerShapesMovers)
     ->Args({1000, 16, 0})
     ->Args({2000, 16, 100})
     ->Args({2000, 16, 0})
+    ->ArgNames({"objects", "clients", "bytes_per_packet"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same with the server's bytes counted, at 16 and 64 clients.
+void ServerShapesMoversMemory(benchmark::State& state)
+{
+    Measured measured;
+    for (auto _ : state) {
+        if (!measureCrowd(state, int(state.range(0)), int(state.range(1)), gameLink(state.range(2)), Run{},
+                          measured, true))
+            return;
+    }
+    report(state, measured);
+}
+
+BENCHMARK(ServerShapesMoversMemory)
+    ->Args({1000, 16, 0})
+    ->Args({1000, 16, 1200})
+    ->Args({2000, 16, 0})
+    ->Args({2000, 16, 1200})
+    ->Args({1000, 64, 0})
+    ->Args({1000, 64, 1200})
     ->ArgNames({"objects", "clients", "bytes_per_packet"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

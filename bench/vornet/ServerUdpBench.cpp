@@ -5,8 +5,10 @@
 // clients have settled for 12 s, 30 s are measured: the processor time of
 // this whole process per second, the 99th percentile of the server's output
 // step (thread processor time), the movement updates the clients received
-// each second, and the allocations made through the library's allocation
-// hooks per update received. QUILLOW_UDP_PEER_CORE=N pins the clients'
+// each second, the allocations made through the library's allocation
+// hooks per update received; with the bytes counted (which costs
+// processor time), the bytes the library holds at the end beyond what it
+// held before the clients came, for each object and client. QUILLOW_UDP_PEER_CORE=N pins the clients'
 // process to that core, so that it does not share the server's.
 #include <benchmark/benchmark.h>
 
@@ -75,6 +77,9 @@ struct Measured {
     double seconds = 0;
     uint64_t updates = 0;
     size_t proxies = 0;
+    // The library's bytes held before the clients came and at the end.
+    int64_t liveBefore = 0;
+    int64_t liveAtEnd = 0;
 };
 
 std::vector<std::string> peerCommand(unsigned short port, benchmark::State& state)
@@ -152,6 +157,7 @@ bool serve(moving_crowd::Endpoint& server, Movers& movers, quillow::test::ChildP
         measured.cpuMicros = platform::processCpuMicroseconds() - cpuAtStart;
         measured.allocations = CountedAllocations::soFar() - allocationsAtStart;
         measured.seconds = double(Vornet::getTime() - measureStart) / 1000.0;
+        measured.liveAtEnd = CountedAllocations::liveBytes();
     }
     const std::string& said = output.last();
     const size_t at = said.find("updates ");
@@ -166,12 +172,13 @@ bool serve(moving_crowd::Endpoint& server, Movers& movers, quillow::test::ChildP
     return true;
 }
 
-// N moving objects, C clients asking for P packets a second of B bytes.
+// N moving objects, C clients asking for P packets a second of B bytes;
+// the bytes counted or not.
 void ServerOverUdp(benchmark::State& state)
 {
     Measured measured;
     for (auto _ : state) {
-        CountedAllocations counted;
+        CountedAllocations counted(state.range(4) != 0);
         Vornet library;
         if (!library.Init()) {
             state.SkipWithError("the library did not start");
@@ -191,6 +198,7 @@ void ServerOverUdp(benchmark::State& state)
                 (std::filesystem::temp_directory_path() / ("vornet_server_udp_peer." + std::to_string(getpid()))).string();
             quillow::test::ChildProcess peer(peerCommand(port, state), outputPath);
             measured = Measured{};
+            measured.liveBefore = CountedAllocations::liveBytes();
             if (!port || !peer.started())
                 failure = "the server's port or the clients' process did not open";
             else
@@ -212,11 +220,16 @@ void ServerOverUdp(benchmark::State& state)
     state.counters["allocs_per_received"] =
         measured.updates ? double(measured.allocations) / seconds / (double(measured.updates) / kMeasureSeconds) : 0;
     state.counters["measured_s"] = seconds;
+    if (!state.range(4)) return;
+    const double pairs = double(state.range(0)) * double(state.range(1));
+    state.counters["live_mb"] = double(measured.liveAtEnd) / 1e6;
+    state.counters["live_bytes_per_pair"] = double(measured.liveAtEnd - measured.liveBefore) / pairs;
 }
 
 BENCHMARK(ServerOverUdp)
-    ->Args({1000, 16, 1200, 60})
-    ->ArgNames({"objects", "clients", "bytes_per_packet", "packets_per_s"})
+    ->Args({1000, 16, 1200, 60, 0})
+    ->Args({1000, 16, 1200, 60, 1})
+    ->ArgNames({"objects", "clients", "bytes_per_packet", "packets_per_s", "bytes_counted"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

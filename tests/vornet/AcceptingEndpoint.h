@@ -3,6 +3,7 @@
 // benchmarks whose subject is what the nodes carry, not who gets in.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -15,6 +16,8 @@ public:
     unsigned connected = 0;
     // On the accepting side: the connections in the order they came.
     std::vector<unsigned> established;
+    // Of those, how many have ended since.
+    size_t closed = 0;
     bool levelReached = false;
     // By network id.
     std::map<unsigned, std::unique_ptr<Proxy>> proxies;
@@ -29,7 +32,11 @@ public:
         connected = id;
         established.push_back(id);
     }
-    void onConnectionClosed(unsigned int, unsigned int, VNet_BitStream*) override { connected = 0; }
+    void onConnectionClosed(unsigned int id, unsigned int, VNet_BitStream*) override
+    {
+        if (std::find(established.begin(), established.end(), id) != established.end()) ++closed;
+        connected = 0;
+    }
     bool onVornLevelRequest(unsigned int, unsigned char, VNet_BitStream*) override { return true; }
     void onVornLevelResult(unsigned int, unsigned char, unsigned char, VNet_BitStream*) override
     {

@@ -232,41 +232,42 @@ public:
 
     enum class EventSize { Small, Large };
 
+    // From now on the server's own calls are marked: mark(true) before each
+    // and mark(false) after it, as a count of the server's memory needs.
+    // Set before start, so that what the server makes as it starts counts.
+    void markServerCalls(void (*mark)(bool inside)) { m_markServer = mark; }
+
+    // Opens the sockets and makes the objects, no client connected yet;
+    // whether the sockets opened. start does it when it was not done.
+    bool open()
+    {
+        bool opened = false;
+        serverCall([&] {
+            opened = m_server.VNet_initSockets(false, 0, 1, 0);
+            m_motionStart = Vornet::getTime();
+            for (int i = 0; opened && i < m_objectCount; ++i) {
+                m_objects.push_back(makeMover());
+                m_objects.back()->node.registerNodeDynamic(m_server.classId, &m_server);
+                give(i, true);
+            }
+            addSender(EventSize::Small, m_link.eventEveryMs, 4);
+            addSender(EventSize::Large, m_link.largeEventEveryMs, kLargeEventBytes);
+            addEventNodes();
+        });
+        if (!opened) return false;
+        for (size_t i = 0; i < m_clients.size(); ++i) {
+            if (!m_clients[i]->VNet_initSockets(false, 0, static_cast<unsigned short>(2 + i), 0)) return false;
+        }
+        m_opened = true;
+        return true;
+    }
+
     // Connects every client and waits until each has a proxy of every
     // object; whether they all did.
     bool start()
     {
-        if (!m_server.VNet_initSockets(false, 0, 1, 0)) return false;
-        for (size_t i = 0; i < m_clients.size(); ++i) {
-            if (!m_clients[i]->VNet_initSockets(false, 0, static_cast<unsigned short>(2 + i), 0)) return false;
-        }
-        m_motionStart = Vornet::getTime();
-        for (int i = 0; i < m_objectCount; ++i) {
-            m_objects.push_back(makeMover());
-            m_objects.back()->node.registerNodeDynamic(m_server.classId, &m_server);
-            give(i, true);
-        }
-        addSender(EventSize::Small, m_link.eventEveryMs, 4);
-        addSender(EventSize::Large, m_link.largeEventEveryMs, kLargeEventBytes);
-        addEventNodes();
-        VNet_Address address;
-        address.setType(eVNet_AddressLocal);
-        address.setPort(1);
-        for (auto& client : m_clients) client->VNet_Connect(address, nullptr);
-        std::vector<bool> asked(m_clients.size(), false);
-        for (int i = 0; i < 5000 && !allProxiesMade(); ++i) {
-            for (size_t c = 0; c < m_clients.size(); ++c) {
-                Endpoint& client = *m_clients[c];
-                if (client.connected && m_link.bytesPerPacket && !asked[c]) {
-                    client.VNet_requestDownstreamLimit(client.connected, 15, m_link.bytesPerPacket);
-                    asked[c] = true;
-                }
-                if (client.connected && !client.levelReached && i % 50 == 0)
-                    client.VNet_requestVornMode(client.connected, 1);
-            }
-            frame(true);
-        }
-        if (!allProxiesMade()) return false;
+        if (!m_opened && !open()) return false;
+        if (!connectClients()) return false;
         m_server.VNet_simulateLag(0, m_link.lagMs);
         for (auto& client : m_clients) client->VNet_simulateLag(0, m_link.lagMs);
         if (m_link.loss > 0) {
@@ -278,6 +279,39 @@ public:
             m_eventNodes[i].nextAt = now() + uint32_t(i * m_link.eventNodeEveryMs / m_eventNodes.size());
         m_nextChurnAt = now() + m_link.churnEveryMs;
         m_started = true;
+        restartArrivals();
+        return true;
+    }
+
+    // Every client ends its connection and drops its proxies; whether the
+    // server and every client saw the connections end, stepping on with the
+    // objects still moving.
+    bool clientsLeave()
+    {
+        std::vector<unsigned> leaving;
+        for (auto& client : m_clients) {
+            leaving.push_back(client->connected);
+            if (client->connected) client->VNet_Disconnect(client->connected, nullptr);
+        }
+        const auto gone = [&] {
+            for (size_t c = 0; c < m_clients.size(); ++c) {
+                if (m_clients[c]->VNet_getPeer(leaving[c])) return false;
+            }
+            return allLeft();
+        };
+        for (int i = 0; i < 5000 && !gone(); ++i) frame(true);
+        for (auto& client : m_clients) {
+            client->connected = 0;
+            client->proxies.clear();
+            client->levelReached = false;
+        }
+        return gone();
+    }
+    // Every client connects again, on the link's lag and loss, and waits
+    // until it has a proxy of every object; whether they all did.
+    bool clientsRejoin()
+    {
+        if (!connectClients()) return false;
         restartArrivals();
         return true;
     }
@@ -505,6 +539,35 @@ private:
         return std::make_unique<Mover>(&m_motionStart, nullptr, m_link.numbers, m_link.dimensions);
     }
 
+    // Connects every client that has no connection and waits until each
+    // has a proxy of every object; whether they all did.
+    bool connectClients()
+    {
+        VNet_Address address;
+        address.setType(eVNet_AddressLocal);
+        address.setPort(1);
+        for (auto& client : m_clients) {
+            if (!client->connected) client->VNet_Connect(address, nullptr);
+        }
+        std::vector<bool> asked(m_clients.size(), false);
+        for (int i = 0; i < 5000 && !allProxiesMade(); ++i) {
+            for (size_t c = 0; c < m_clients.size(); ++c) {
+                Endpoint& client = *m_clients[c];
+                if (client.connected && m_link.bytesPerPacket && !asked[c]) {
+                    client.VNet_requestDownstreamLimit(client.connected, 15, m_link.bytesPerPacket);
+                    asked[c] = true;
+                }
+                if (client.connected && !client.levelReached && i % 50 == 0)
+                    client.VNet_requestVornMode(client.connected, 1);
+            }
+            frame(true);
+        }
+        return allProxiesMade();
+    }
+
+    // Whether the server saw every connection it took end.
+    bool allLeft() const { return m_server.closed == m_server.established.size(); }
+
     bool allProxiesMade() const
     {
         size_t expected = size_t(m_objectCount);
@@ -674,16 +737,26 @@ private:
     uint64_t serverWork(Work work)
     {
         if (!m_load) {
-            work();
+            serverCall(work);
             return 0;
         }
         const uint64_t start = m_load->clock();
         const uint64_t allocated = m_load->allocationsSoFar ? m_load->allocationsSoFar() : 0;
-        work();
+        serverCall(work);
         if (m_load->allocationsSoFar) m_load->allocations += m_load->allocationsSoFar() - allocated;
         return m_load->clock() - start;
     }
 
+    // The work, marked as the server's own call when the calls are marked.
+    template <typename Work>
+    void serverCall(Work work)
+    {
+        if (m_markServer) m_markServer(true);
+        work();
+        if (m_markServer) m_markServer(false);
+    }
+
+    void (*m_markServer)(bool) = nullptr;
     const int m_objectCount;
     const Link m_link;
     std::function<void(uint32_t)> m_advance;
@@ -695,6 +768,7 @@ private:
     EventSender m_senders[2];
     std::vector<EventNode> m_eventNodes;
     uint64_t m_eventNodeEventsTaken = 0;
+    bool m_opened = false;
     bool m_started = false;
     bool m_eventsStopped = false;
     uint32_t m_nextChurnAt = 0;

@@ -36,6 +36,7 @@ void VNet_Control_Private::unregisterConnection(VNet_Connection* connection)
         connectionList.remove(static_cast<ConnectionList::Node*>(connection->listItem));
         connection->listItem = nullptr;
     }
+    trimSpares(Vornet::getTime());
 }
 
 VNet_Connection* VNet_Control_Private::findConnection(const VNet_Address* address, uint32_t id) const

@@ -358,6 +358,22 @@ void VNet_Control_Private::processReplicators(unsigned elapsed)
     for (auto* n = nodeList.first(); n && !ending(); n = n->next) {
         if (n->payload->handle) n->payload->processReplicators(elapsed);
     }
+    trimSpares(Vornet::getTime());
+}
+
+void VNet_Control_Private::trimSpares(uint32_t now)
+{
+    if (!keepsSpares()) {
+        freshEventSpares.clear();
+        entrySpares.clear();
+        return;
+    }
+    // A second holds many rounds of updates written and settled.
+    constexpr uint32_t kSparesPeriodMs = 1000;
+    if (now - sparesPeriodStart < kSparesPeriodMs) return;
+    sparesPeriodStart = now;
+    freshEventSpares.endPeriod();
+    entrySpares.endPeriod();
 }
 
 void VNet_Control_Private::teardownNodes()

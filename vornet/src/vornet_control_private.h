@@ -10,6 +10,7 @@
 #include "vornet_ended_connections.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
+#include "vornet_spare_stock.h"
 #include "vornet_string.h"
 
 class VNet_Node_Private;
@@ -20,6 +21,8 @@ class VNet_SocketUDP;
 namespace Vornet_Private {
 
 struct NodeRecords;
+struct NodeEvent;
+struct NodeEventRef;
 
 // The callbacks' streams stay the library's: the application may read them
 // but not duplicate them while it holds them.
@@ -255,6 +258,18 @@ public:
     // change pass the control nodes of all the others.
     Vornet_Private::LIST<VNet_Node_Private*>* syncLists[128] = {};
     uint32_t lastInsertedNodeId = 0;
+    // Events of fresh data and outgoing queue entries that the nodes gave
+    // back, kept for the next ones: a steady stream of updates allocates
+    // none, and no node or connection state holds spares of its own.
+    // Nothing is kept once no connection is left to take it.
+    Vornet_Private::SpareStock<Vornet_Private::NodeEvent> freshEventSpares;
+    Vornet_Private::SpareStock<Vornet_Private::NodeEventRef> entrySpares;
+    // When the period of the spares' use began (SpareStock).
+    uint32_t sparesPeriodStart = 0;
+    bool keepsSpares() const { return connectionList.count() > 0; }
+    // Gives back the spares that a whole period did not use, once it ended,
+    // and all of them once no connection is left.
+    void trimSpares(uint32_t now);
     // Set only while onDynamicNodeRequest runs: nodes registered
     // dynamically then are the peer's proxies.
     bool dynamicNodesRequested = false;

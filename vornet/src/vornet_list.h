@@ -163,12 +163,14 @@ private:
         return node;
     }
 
+    // The two counts side by side: a list is a part of many records, one
+    // of them for each node and connection.
     Node* m_first = nullptr;
     Node* m_last = nullptr;
     Node* m_cursor = nullptr;
-    int32_t m_count = 0;
     // Removed nodes waiting for reuse, chained through next.
     Node* m_spare = nullptr;
+    int32_t m_count = 0;
     int32_t m_spareCount = 0;
 };
 

@@ -49,10 +49,6 @@ VNet_Node_Private::~VNet_Node_Private()
     for (auto* n = incomingEvents.first(); n; n = n->next) freeEvent(n->payload);
     clearReplicators();
     destroyStream(announceData);
-    while (NodeEvent* spare = spareFreshEvents.take()) {
-        destroyStream(spare->stream);
-        delete spare;
-    }
 }
 
 void VNet_Node_Private::log(int level, const char* context, const char* format, ...)

@@ -174,6 +174,7 @@ void VNet_Node_Private::destroyState(uint32_t connectionId)
     delete state;
     connectionStates->remove(connectionId);
     if (control) ++control->stateRemovals;
+    dropIdleEventTable();
 }
 
 void VNet_Node_Private::setOwner(uint32_t connectionId, bool owner)

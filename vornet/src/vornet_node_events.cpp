@@ -37,10 +37,19 @@ namespace {
 // three dimensions with the checking build's tags: kept for the next
 // update, a stream grows no more once the largest of them went in.
 constexpr unsigned short kFreshStreamBytes = 64;
-// Settled events of fresh data kept for each connection state of the node.
-constexpr int32_t kFreshEventsKeptPerState = 4;
 
 }  // namespace
+
+void Vornet_Private::discardEventRef(NodeEventRef* ref)
+{
+    delete ref;
+}
+
+void Vornet_Private::discardFreshEvent(NodeEvent* event)
+{
+    destroyStream(event->stream);
+    delete event;
+}
 
 void VNet_Node_Private::freeEvent(NodeEvent* event)
 {
@@ -52,7 +61,7 @@ void VNet_Node_Private::freeEvent(NodeEvent* event)
 
 NodeEvent* VNet_Node_Private::takeFreshEvent()
 {
-    if (NodeEvent* kept = spareFreshEvents.take()) return kept;
+    if (NodeEvent* kept = control ? control->freshEventSpares.take() : nullptr) return kept;
     auto* event = new NodeEvent;
     if (event) event->stream = new VNet_BitStream(kFreshStreamBytes);
     if (event && !event->stream) {
@@ -64,19 +73,23 @@ NodeEvent* VNet_Node_Private::takeFreshEvent()
 
 bool VNet_Node_Private::keepFreshEvent(NodeEvent* event)
 {
-    // For each connection, one waits and a few are on their way.
-    const int32_t limit = connectionStates ? kFreshEventsKeptPerState * connectionStates->count() : 0;
-    if (spareFreshEvents.count() >= limit) return false;
+    if (!control || !control->keepsSpares()) return false;
     VNet_BitStream* stream = event->stream;
     stream->rewind(kFreshStreamBytes);
     *event = NodeEvent{};
     event->stream = stream;
-    return spareFreshEvents.give(event, limit);
+    control->freshEventSpares.give(event);
+    return true;
+}
+
+SpareStock<NodeEventRef>* VNet_Node_Private::entrySpares() const
+{
+    return control && control->keepsSpares() ? &control->entrySpares : nullptr;
 }
 
 void VNet_Node_Private::freeQueuedEvents(NodeConnState* state)
 {
-    state->clearOutgoing();
+    state->clearOutgoing(entrySpares());
     for (auto* n = state->pending.first(); n; n = n->next) freeEvent(n->payload);
     state->pending.clear();
 }
@@ -91,6 +104,15 @@ void VNet_Node_Private::releaseEventRef(uint32_t eventId)
     }
     freeEvent(event);
     outgoingEvents->remove(eventId);
+    dropIdleEventTable();
+}
+
+void VNet_Node_Private::dropIdleEventTable()
+{
+    if (!outgoingEvents || outgoingEvents->getUsedCount() > 0) return;
+    if (connectionStates && connectionStates->count() > 0) return;
+    delete outgoingEvents;
+    outgoingEvents = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -130,7 +152,7 @@ void VNet_Node_Private::noteEvent(NodeEventRef* ref, const NodeEvent* event)
 
 bool VNet_Node_Private::queueEvent(NodeConnState* state, uint32_t eventId, int32_t mode)
 {
-    NodeEventRef* ref = state->newRef();
+    NodeEventRef* ref = state->newRef(entrySpares());
     if (!ref) return false;
     NodeEvent* event = outgoingEvents->get(eventId);
     ref->eventId = eventId;
@@ -138,7 +160,7 @@ bool VNet_Node_Private::queueEvent(NodeConnState* state, uint32_t eventId, int32
     ref->rank.capHeldAtQueue = state->capHeld(Vornet::getTime());
     noteEvent(ref, event);
     if (!state->enqueue(ref)) {
-        state->dropRef(ref);
+        state->dropRef(ref, entrySpares());
         return false;
     }
     ++event->references;
@@ -557,9 +579,9 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
     // taken out, or the walk ends.
     const auto takeOut = [&] {
         if (n == other)
-            other = state->unqueue(n);
+            other = state->unqueue(n, entrySpares());
         else
-            newer = state->unqueue(n);
+            newer = state->unqueue(n, entrySpares());
     };
     while ((n = state->earlier(other, newer)) && stream->getBitCount() + kClosingBits <= room.limitBits) {
         NodeEventRef* ref = n->payload;
@@ -826,7 +848,7 @@ void VNet_Node_Private::restartEvents(NodeConnState* state)
             continue;
         }
         releaseEventRef(n->payload->eventId);
-        n = state->unqueue(n);
+        n = state->unqueue(n, entrySpares());
     }
 }
 
@@ -877,7 +899,7 @@ void VNet_Node_Private::eventLost(NodeConnState* state, uint32_t connectionId, u
 
 void VNet_Node_Private::requeueLost(NodeConnState* state, uint32_t eventId, uint8_t order, int32_t mode)
 {
-    NodeEventRef* ref = state->newRef();
+    NodeEventRef* ref = state->newRef(entrySpares());
     if (!ref) {
         log(LogError, nullptr, "out of memory");
         releaseEventRef(eventId);
@@ -891,7 +913,7 @@ void VNet_Node_Private::requeueLost(NodeConnState* state, uint32_t eventId, uint
     // The reference moves from the packet to the queue entry.
     if (!ordered(mode)) {
         if (!state->enqueue(ref)) {
-            state->dropRef(ref);
+            state->dropRef(ref, entrySpares());
             releaseEventRef(eventId);
         }
         return;
@@ -902,7 +924,7 @@ void VNet_Node_Private::requeueLost(NodeConnState* state, uint32_t eventId, uint
            ((order - n->payload->order) & 15) <= 7)
         n = n->next;
     if (!(n ? state->outgoing.insertBefore(n, ref) : state->outgoing.append(ref))) {
-        state->dropRef(ref);
+        state->dropRef(ref, entrySpares());
         releaseEventRef(eventId);
     }
 }

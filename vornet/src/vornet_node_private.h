@@ -11,7 +11,7 @@
 #include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_node_state_table.h"
-#include "vornet_spare_chain.h"
+#include "vornet_spare_stock.h"
 
 class VNet_BitStream;
 class VNet_Replicator;
@@ -66,7 +66,9 @@ enum : uint16_t {
 enum NodeRegistration : uint32_t { RegisterUnique = 0, RegisterByTag = 1, RegisterDynamic = 2 };
 
 // An event of a node: outgoing ones are shared by the connection queues that
-// refer to them, incoming ones wait for the application.
+// refer to them, incoming ones wait for the application. A server holds one
+// for about every object and client, an update waiting: its fields leave
+// no holes.
 struct NodeEvent : HookAllocated {
     // Outgoing: entries that still refer to it.
     uint32_t references = 0;
@@ -76,21 +78,21 @@ struct NodeEvent : HookAllocated {
     int32_t mode = 0;
     eVNet_NodeRole remoteRole = eVNet_RoleUndefined;
     uint8_t order = 255;
+    // Posted by this side (a notice, or the end of a transfer it sent or
+    // aborted), not received from the peer.
+    bool local = false;
     // Handed back to an advanced replicator for notify-mode data.
     uint32_t userValue = 0;
     uint16_t replicator = 0;
     eVNet_Event kind = eVNet_EventNone;
     uint32_t estimatedSendTime = 0;
-    // Posted by this side (a notice, or the end of a transfer it sent or
-    // aborted), not received from the peer.
-    bool local = false;
+    // Outgoing: when it was given.
+    uint32_t givenAt = 0;
     // Outgoing data made as it is written, by the replicator named (only
     // while that replicator still holds its slot); none once written.
     FreshData* fresh = nullptr;
     const VNet_Replicator* freshOwner = nullptr;
-    // Outgoing: when it was given.
-    uint32_t givenAt = 0;
-    // Kept for the next fresh data (SpareChain).
+    // Kept for the next fresh data (SpareStock).
     NodeEvent* nextSpare = nullptr;
 };
 
@@ -124,9 +126,13 @@ struct NodeEventRef : HookAllocated {
     // the shortest blocks do.
     int8_t mode = 0;
     EntryRank rank;
-    // Kept for the next entry (SpareChain).
+    // Kept for the next entry (SpareStock).
     NodeEventRef* nextSpare = nullptr;
 };
+
+// Frees a spare entry or event of fresh data for good (SpareStock).
+void discardEventRef(NodeEventRef* ref);
+void discardFreshEvent(NodeEvent* event);
 
 // Entries of a connection's outgoing event queue, in a list made on first
 // use.
@@ -195,22 +201,26 @@ struct NodeConnState : HookAllocated {
     uint32_t epoch = 0;
     // The files moving over this connection (created on first use).
     FileTransfers* files = nullptr;
-    // Entries of the outgoing queue kept for reuse: a node whose updates
-    // come and go steadily allocates none.
-    static constexpr int32_t kSpareRefs = 8;
-    SpareChain<NodeEventRef> spareRefs;
 
+    // Entries of the outgoing queue are kept for reuse in the spares given
+    // (the control's), so that a node whose updates come and go steadily
+    // allocates none; without spares they are allocated and freed.
+    using Spares = SpareStock<NodeEventRef>;
     // An entry for the outgoing queue, blank; null when memory runs out.
-    NodeEventRef* newRef()
+    static NodeEventRef* newRef(Spares* spares)
     {
-        NodeEventRef* ref = spareRefs.take();
+        NodeEventRef* ref = spares ? spares->take() : nullptr;
         return ref ? ref : new NodeEventRef;
     }
     // An entry that is in no queue any more.
-    void dropRef(NodeEventRef* ref)
+    static void dropRef(NodeEventRef* ref, Spares* spares)
     {
+        if (!spares) {
+            delete ref;
+            return;
+        }
         *ref = NodeEventRef{};
-        if (!spareRefs.give(ref, kSpareRefs)) delete ref;
+        spares->give(ref);
     }
     using Entry = LIST<NodeEventRef*>::Node;
     static bool isNewOrdered(const NodeEventRef* ref) { return ref->mode == eVNet_ReliableOrdered && !ref->resend; }
@@ -230,21 +240,21 @@ struct NodeConnState : HookAllocated {
     }
     // Takes the entry out of the queue and frees it; the entry after it in
     // its list.
-    Entry* unqueue(Entry* entry)
+    Entry* unqueue(Entry* entry, Spares* spares)
     {
         const bool ordered = isNewOrdered(entry->payload);
         LIST<NodeEventRef*>& list = ordered ? *newOrdered : outgoing;
         if (entry->payload->fresh) --freshQueued;
-        dropRef(entry->payload);
+        dropRef(entry->payload, spares);
         Entry* next = list.remove(entry);
         if (ordered) noteOrderedHead();
         return next;
     }
-    void clearOutgoing()
+    void clearOutgoing(Spares* spares)
     {
-        for (auto* n = outgoing.first(); n; n = n->next) dropRef(n->payload);
+        for (auto* n = outgoing.first(); n; n = n->next) dropRef(n->payload, spares);
         outgoing.clear();
-        for (auto* n = newOrdered ? newOrdered->first() : nullptr; n; n = n->next) dropRef(n->payload);
+        for (auto* n = newOrdered ? newOrdered->first() : nullptr; n; n = n->next) dropRef(n->payload, spares);
         if (newOrdered) newOrdered->clear();
         noteOrderedHead();
         freshQueued = 0;
@@ -670,6 +680,11 @@ public:
     bool checkEventWaiting();
     VNet_BitStream* nextEvent(eVNet_Event* kind, eVNet_NodeRole* role, unsigned* connectionId, unsigned* time);
     void releaseEventRef(uint32_t eventId);
+    // With no connection state left and no event given out, the table of
+    // outgoing events is given back: it grows with the events in flight
+    // to all the connections, and would hold that peak for the node's
+    // whole life.
+    void dropIdleEventTable();
     void freeQueuedEvents(NodeConnState* state);
 
     // ---- vornet_node_files.cpp
@@ -741,10 +756,6 @@ public:
     int32_t announceBitsRead = -1;
     // The last event stream begun on any connection state of this node.
     uint32_t eventEpochs = 0;
-    // Events of fresh data kept with their streams once settled, for the
-    // next ones: a replicator's data made as it is written costs no
-    // allocation per update. At most a few for each connection state.
-    Vornet_Private::SpareChain<NodeEvent> spareFreshEvents;
 
 private:
     Vornet_Private::FileTransfers* transfersOf(NodeConnState* state);
@@ -773,9 +784,12 @@ private:
     // An event for fresh data with an empty stream, kept or new; null when
     // memory runs out.
     NodeEvent* takeFreshEvent();
-    // Keeps a settled event of fresh data for the next; false when as many
-    // are kept as may be.
+    // Keeps a settled event of fresh data for the next; false when nothing
+    // is kept.
     bool keepFreshEvent(NodeEvent* event);
+    // Where the entries of the outgoing queues are kept for reuse; null
+    // when none are kept.
+    Vornet_Private::SpareStock<Vornet_Private::NodeEventRef>* entrySpares() const;
     bool queueEvent(NodeConnState* state, uint32_t eventId, int32_t mode);
     // Copies to the queue entry, its mode set, what the node's wait needs
     // of its event.

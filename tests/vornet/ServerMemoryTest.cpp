@@ -1,0 +1,143 @@
+// What a server holds for its clients, counted through the library's
+// allocation hooks over the server's own calls (its objects made and
+// giving their state, its input, output and replicator steps): once every
+// client has left, the server holds about what it held before the first
+// came, whatever the clients needed while they were there; and rounds of
+// clients joining and leaving do not make it hold more.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "ControlSupport.h"
+#include "HookedMemory.h"
+#include "MovingCrowd.h"
+
+namespace {
+
+struct MemoryCase {
+    const char* name;
+    int objects;
+    int clients;
+    // 0 keeps the connection's default.
+    unsigned short bytesPerPacket;
+    float loss = 0;
+    uint32_t lagMs = 100;
+};
+
+void PrintTo(const MemoryCase& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
+
+// Long enough for the updates in flight and waiting to reach what the
+// motion needs of them.
+constexpr uint32_t kMovingMs = 4000;
+// Rounds of every client joining, moving with the objects and leaving,
+// after the first.
+constexpr int kRounds = 2;
+// The share of what the server held for its clients that it may still
+// hold once they have left: a table that grew to a peak of the motion, the
+// packets kept for the next, stay grown.
+constexpr double kLeftShare = 0.25;
+// The share of what the clients needed that the later rounds may add to
+// what the first left behind: a lossy round may take a table or the
+// packets kept to a higher peak than the first did. An update kept for
+// good by each object and client would be many times this.
+constexpr double kRoundsShare = 0.1;
+
+class ServerMemory : public ::testing::Test, public ::testing::WithParamInterface<MemoryCase> {
+protected:
+    void SetUp() override { HookedMemory::mark(false); }
+    void TearDown() override
+    {
+        crowd.reset();
+        library.reset();
+        HookedMemory::mark(true);
+    }
+
+    // Makes the crowd and its objects; what the server holds then.
+    int64_t open()
+    {
+        const MemoryCase& shape = GetParam();
+        moving_crowd::Link link;
+        link.lagMs = shape.lagMs;
+        link.bytesPerPacket = shape.bytesPerPacket;
+        link.loss = shape.loss;
+        crowd = std::make_unique<moving_crowd::Crowd>(objects(), shape.clients, link,
+                                                      [&](uint32_t ms) { clock.advance(ms); });
+        crowd->markServerCalls(HookedMemory::mark);
+        EXPECT_TRUE(crowd->open());
+        return HookedMemory::liveBytes();
+    }
+    // The clients move with the objects for a while and then all leave;
+    // what the server holds once it saw them go.
+    int64_t moveAndLeave(int64_t* with = nullptr)
+    {
+        const uint32_t until = crowd->now() + kMovingMs;
+        while (crowd->now() < until) crowd->frame(true);
+        EXPECT_GT(crowd->arrivals().updates, 0u) << "the clients received no update";
+        if (with) *with = HookedMemory::liveBytes();
+        EXPECT_TRUE(crowd->clientsLeave()) << "the server did not see every client leave";
+        return HookedMemory::liveBytes();
+    }
+    int objects() const { return control_test::objectsOnThisBuild(GetParam().objects); }
+    double pairs() const { return double(objects()) * GetParam().clients; }
+
+    HookedMemory hooks;
+    control_test::TestClock clock;
+    std::unique_ptr<Vornet> library = std::make_unique<Vornet>(transport_test::LogLines::capture);
+    std::unique_ptr<moving_crowd::Crowd> crowd;
+};
+
+TEST_P(ServerMemory, WhatClientsNeededIsGivenBackOnceTheyLeave)
+{
+    ASSERT_TRUE(library->Init());
+    library->setLogLevel(2);
+    const int64_t before = open();
+    ASSERT_TRUE(crowd->start()) << "not every client got every object";
+    int64_t with = 0;
+    const int64_t left = moveAndLeave(&with);
+    const double share = double(left - before) / double(with - before);
+    EXPECT_LE(share, kLeftShare) << before << " bytes held before the clients came, " << with
+                                 << " while they were there, " << left << " after they left";
+    std::printf("%s: %lld bytes before the clients, %lld with them, %lld after they left: %.3f of what they needed "
+                "stays, %.1f bytes per object and client\n",
+                GetParam().name, static_cast<long long>(before), static_cast<long long>(with),
+                static_cast<long long>(left), share, double(left - before) / pairs());
+}
+
+TEST_P(ServerMemory, RoundsOfClientsJoiningAndLeavingHoldNoMore)
+{
+    ASSERT_TRUE(library->Init());
+    library->setLogLevel(2);
+    const int64_t before = open();
+    ASSERT_TRUE(crowd->start()) << "not every client got every object";
+    int64_t with = 0;
+    const int64_t first = moveAndLeave(&with);
+    int64_t most = first;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(crowd->clientsRejoin()) << "not every client got every object again in round " << round;
+        most = std::max(most, moveAndLeave());
+    }
+    const double share = double(most - first) / double(with - before);
+    EXPECT_LE(share, kRoundsShare) << first << " bytes held after the first round, at most " << most
+                                   << " after a later one, " << with - before << " needed by the clients";
+    std::printf("%s: %lld bytes after the first round, at most %lld after %d more: %.3f of what the clients "
+                "needed\n",
+                GetParam().name, static_cast<long long>(first), static_cast<long long>(most), kRounds, share);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crowds, ServerMemory,
+    ::testing::Values(MemoryCase{"objects300clients8defaultPackets", 300, 8, 0},
+                      MemoryCase{"objects300clients8bytes1200", 300, 8, 1200},
+                      MemoryCase{"objects150clients24bytes300", 150, 24, 300},
+                      MemoryCase{"objects200clients8bytes1200loss10", 200, 8, 1200, 0.1f},
+                      MemoryCase{"objects150clients12bytes600lag300", 150, 12, 600, 0, 300}),
+    [](const ::testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
