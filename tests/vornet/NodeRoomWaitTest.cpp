@@ -5,7 +5,7 @@
 // replication interceptor sees each ask) in vain at most once after each
 // entry of it that went, however many packets it waits through with a
 // little more room left than it found too small; and every event arrives
-// once.
+// once, also where datagrams are lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,12 +46,14 @@ struct Backlog {
     unsigned smallestBits;
     unsigned largestBits;
     uint32_t seed;
+    // The chance that a datagram is lost, each way.
+    float loss = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const Backlog& b)
 {
     return out << b.bytesPerPacket << " B packets, " << b.nodes << " nodes x " << b.eventsPerNode << " events of "
-               << b.smallestBits << "-" << b.largestBits << " bits, seed " << b.seed;
+               << b.smallestBits << "-" << b.largestBits << " bits, seed " << b.seed << ", loss " << b.loss;
 }
 
 // A payload of about that many bits that carries the value first.
@@ -67,60 +69,91 @@ VNet_BitStream* payload(uint32_t value, unsigned bits)
     return stream;
 }
 
-class NodeRoomWait : public NodeFixture, public ::testing::WithParamInterface<Backlog> {};
+class NodeRoomWait : public NodeFixture, public ::testing::WithParamInterface<Backlog> {
+protected:
+    // Makes the nodes, each counted by its interceptor, and lets the
+    // client get them all before the link turns slow and lossy.
+    void SetUp() override
+    {
+        NodeFixture::SetUp();
+        const Backlog& b = GetParam();
+        asks.resize(b.nodes);
+        for (unsigned i = 0; i < b.nodes; ++i) addThing().node.setReplicationInterceptor(&asks[i]);
+        const unsigned id = connect();
+        if (b.bytesPerPacket) client->VNet_requestDownstreamLimit(id, 15, b.bytesPerPacket);
+        ASSERT_GE(runUntil([&] { return converged(); }), 0);
+        server->VNet_simulateLag(0, 50);
+        client->VNet_simulateLag(0, 50);
+        if (b.loss > 0) {
+            server->VNet_simulateLoss(0, b.loss);
+            client->VNet_simulateLoss(0, b.loss);
+        }
+        for (Asks& a : asks) a.count = a.went = 0;
+    }
+
+    // Gives every node its backlog at once, then waits until the client
+    // took as many events; whether every event given arrived once.
+    void sendBacklog()
+    {
+        const Backlog& b = GetParam();
+        std::mt19937 random(b.seed);
+        std::uniform_int_distribution<unsigned> size(b.smallestBits, b.largestBits);
+        std::multiset<uint32_t> given;
+        for (unsigned e = 0; e < b.eventsPerNode; ++e) {
+            for (unsigned i = 0; i < b.nodes; ++i) {
+                const uint32_t value = i * 1000 + e;
+                ASSERT_TRUE(things[i]->node.sendEvent(eVNet_ReliableUnordered, kRules, payload(value, size(random))));
+                given.insert(value);
+            }
+        }
+        client->userEvents.clear();
+        ASSERT_GE(runUntil([&] { return client->userEvents.size() >= given.size(); }), 0)
+            << client->userEvents.size() << " of " << given.size() << " arrived";
+        std::multiset<uint32_t> arrived;
+        for (const auto& event : client->userEvents) arrived.insert(event.second);
+        EXPECT_EQ(arrived, given);
+    }
+
+    std::vector<Asks> asks;
+};
+
+using NodeRoomWaitUnderLoss = NodeRoomWait;
 
 TEST_P(NodeRoomWait, AWaitingNodeIsAskedForWhatItSendsNotForEveryPacket)
 {
-    const Backlog& b = GetParam();
-    std::vector<Asks> asks(b.nodes);
-    for (unsigned i = 0; i < b.nodes; ++i) addThing().node.setReplicationInterceptor(&asks[i]);
-    const unsigned id = connect();
-    if (b.bytesPerPacket) client->VNet_requestDownstreamLimit(id, 15, b.bytesPerPacket);
-    ASSERT_GE(runUntil([&] { return converged(); }), 0);
-    server->VNet_simulateLag(0, 50);
-    client->VNet_simulateLag(0, 50);
-    for (Asks& a : asks) a.count = a.went = 0;
-
-    std::mt19937 random(b.seed);
-    std::uniform_int_distribution<unsigned> size(b.smallestBits, b.largestBits);
-    std::set<uint32_t> given;
-    for (unsigned e = 0; e < b.eventsPerNode; ++e) {
-        for (unsigned i = 0; i < b.nodes; ++i) {
-            const uint32_t value = i * 1000 + e;
-            ASSERT_TRUE(things[i]->node.sendEvent(eVNet_ReliableUnordered, kRules, payload(value, size(random))));
-            given.insert(value);
-        }
-    }
-    client->userEvents.clear();
-    ASSERT_GE(runUntil([&] { return client->userEvents.size() >= given.size(); }), 0)
-        << client->userEvents.size() << " of " << given.size() << " arrived";
-
-    std::multiset<uint32_t> arrived;
-    for (const auto& event : client->userEvents) arrived.insert(event.second);
-    EXPECT_EQ(arrived, std::multiset<uint32_t>(given.begin(), given.end()));
+    sendBacklog();
     // A node that found too little room is asked again where less is left
     // only once what it has to send changed: at most once in vain after
     // each of its entries that went, and once before the first.
-    for (unsigned i = 0; i < b.nodes; ++i) {
+    for (unsigned i = 0; i < GetParam().nodes; ++i) {
         const uint64_t inVain = asks[i].count - asks[i].went;
         EXPECT_LE(inVain, asks[i].went + 1) << "node " << i << ": " << asks[i].count << " asks, " << asks[i].went
                                             << " entries went";
     }
 }
 
-std::vector<Backlog> backlogs()
+// A lost item goes again ahead of its node's queue, and what the node needs
+// changes without an entry of it going: the node may be passed by where it
+// would fit now, until it leads a packet. Every event still arrives once.
+TEST_P(NodeRoomWaitUnderLoss, EveryEventArrivesOnce)
+{
+    sendBacklog();
+}
+
+std::vector<Backlog> backlogs(float loss)
 {
     std::vector<Backlog> all;
     for (uint32_t seed : {1u, 2u, 3u}) {
-        all.push_back({0, 40, 12, 40, 400, seed});
-        all.push_back({100, 30, 10, 40, 300, seed});
-        all.push_back({600, 60, 12, 40, 1200, seed});
-        all.push_back({1200, 60, 20, 100, 2400, seed});
-        all.push_back({0, 60, 10, 60, 120, seed});
+        all.push_back({0, 40, 12, 40, 400, seed, loss});
+        all.push_back({100, 30, 10, 40, 300, seed, loss});
+        all.push_back({600, 60, 12, 40, 1200, seed, loss});
+        all.push_back({1200, 60, 20, 100, 2400, seed, loss});
+        all.push_back({0, 60, 10, 60, 120, seed, loss});
     }
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, NodeRoomWait, ::testing::ValuesIn(backlogs()));
+INSTANTIATE_TEST_SUITE_P(Sizes, NodeRoomWait, ::testing::ValuesIn(backlogs(0)));
+INSTANTIATE_TEST_SUITE_P(Sizes, NodeRoomWaitUnderLoss, ::testing::ValuesIn(backlogs(0.1f)));
 
 }  // namespace
