@@ -178,11 +178,11 @@ BENCHMARK(ServerShapesMoversMemory)
     ->Unit(benchmark::kMillisecond);
 
 // 1,000 moving objects and E still ones, each of those sending every client
-// a small reliable ordered event every P ms, seen by 16 clients at 1,200
-// bytes a packet.
+// a small reliable ordered event every P ms, seen by 16 clients that ask
+// for that many bytes a packet (0: the connections' default).
 void ServerShapesMoversBesideEvents(benchmark::State& state)
 {
-    moving_crowd::Link link = gameLink(1200);
+    moving_crowd::Link link = gameLink(state.range(2));
     link.eventNodes = uint32_t(state.range(0));
     link.eventNodeEveryMs = uint32_t(state.range(1));
     Measured measured;
@@ -193,8 +193,9 @@ void ServerShapesMoversBesideEvents(benchmark::State& state)
 }
 
 BENCHMARK(ServerShapesMoversBesideEvents)
-    ->Args({200, 500})
-    ->ArgNames({"event_nodes", "every_ms"})
+    ->Args({200, 500, 1200})
+    ->Args({200, 500, 0})
+    ->ArgNames({"event_nodes", "every_ms", "bytes_per_packet"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -480,8 +480,9 @@ private:
     // left of the budget: an event of it found no room in as much before.
     static bool roomTooSmallFor(const Candidate& candidate, unsigned position, unsigned budget);
     // Notes, after the candidate's turn, whether an event of it found no
-    // room in what was left of the budget.
-    static void noteRoom(const Candidate& candidate, unsigned position, unsigned budget);
+    // room in what was left of the budget, and how much it found too small;
+    // went: whether its entry stayed in the packet.
+    static void noteRoom(const Candidate& candidate, unsigned position, unsigned budget, bool went);
     bool writeAnnouncement(VNet_Node_Private* node, NodeConnState* state, VNet_BitStream* stream, unsigned width);
     // False when the section was refused whole (unreadableData).
     bool readNodes(VNet_BitStream* stream, uint32_t receiveTime);

@@ -267,11 +267,12 @@ bool VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
         room.budgetBits = budget;
         room.leads = leads;
         room.lone = !deleting && leads;
+        room.entryStartBits = stream->getBitCount();
         unsigned carried = 0;
         const bool written = writeUpdate(m_candidates[i], stream, width, room, records, &carried);
         if (!written) stream->restoreWriteState(before);
         budget += carried;
-        if (stillLinked(m_candidates[i])) noteRoom(m_candidates[i], stream->getBitCount(), budget);
+        if (stillLinked(m_candidates[i])) noteRoom(m_candidates[i], stream->getBitCount(), budget, written);
     }
     stream->addBool(false);
     if (records && records->empty()) {
@@ -359,15 +360,20 @@ bool VNet_Connection::roomTooSmallFor(const Candidate& candidate, unsigned posit
     return candidate.roomTooSmall && left <= candidate.roomTooSmall;
 }
 
-void VNet_Connection::noteRoom(const Candidate& candidate, unsigned position, unsigned budget)
+void VNet_Connection::noteRoom(const Candidate& candidate, unsigned position, unsigned budget, bool went)
 {
     NodeConnState* state = candidate.state;
     if (!state->waitsForRoom()) {
         state->roomTooSmall = 0;
         return;
     }
+    // The entry's items noted what they needed (writeQueuedEvents): of an
+    // entry left out whole, that holds for the next one too. Of an entry
+    // that went, the items that wait start behind what went, and only what
+    // was left is known to be too small.
     const unsigned left = budget > position ? budget - position : 1;
-    state->roomTooSmall = uint16_t(std::min(std::max(left, 1u), 0xFFFFu));
+    const unsigned needed = went ? 0 : state->roomTooSmall;
+    state->roomTooSmall = uint16_t(std::min(std::max({left, needed, 1u}), 0xFFFFu));
 }
 
 unsigned VNet_Connection::leadingEventBits(const Candidate& candidate) const
@@ -503,6 +509,9 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
     VNet_Node_Private* node = candidate.node;
     NodeConnState* state = candidate.state;
     bool announced = false;
+    // What this entry finds too small is noted anew (noteRoom); the walk
+    // reads the candidate's copy.
+    state->roomTooSmall = 0;
     // Only the accepting side tells a peer its role in an update.
     if (m_isOpener) state->flags &= ~StateRoleDue;
     const bool roleDue = (state->flags & StateRoleDue) != 0;

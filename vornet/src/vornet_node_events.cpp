@@ -602,9 +602,17 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
         const auto itemBits = [&](unsigned payloadBits) {
             return eventItemBits(event->kind, ref->mode, indexWidth(replicators_size), payloadBits);
         };
+        // An item past the budget tells how much room the entry needs: a
+        // node whose entry is left out whole for it is passed by wherever
+        // less is left (VNet_Connection::noteRoom). Of a backlog of waiting
+        // nodes, each then costs the walk one ask, not one at every packet
+        // that has a little more room left than it had.
         const auto fits = [&](unsigned payloadBits) {
             const unsigned end = start + itemBits(payloadBits) + kClosingBits;
-            return end <= room.limitBits && (end <= room.budgetBits || mayCross);
+            if (end <= room.limitBits && (end <= room.budgetBits || mayCross)) return true;
+            if (end > room.budgetBits && end > room.entryStartBits)
+                state->roomTooSmall = uint16_t(std::min(end - room.entryStartBits - 1, 0xFFFFu));
+            return false;
         };
         if (event->fresh) {
             const unsigned expected = event->fresh->bitsToBuild(state->connectionId);

@@ -180,10 +180,12 @@ struct NodeConnState : HookAllocated {
     // left of a packet (made when the first one does), and how many.
     BitArray* roomWait = nullptr;
     uint16_t roomWaiting = 0;
-    // What was left of a packet's budget, in bits, when the node last found
-    // no room in the packet for something it had (0 once all went): the
-    // walk passes the node by where no more is left, without asking it for
-    // anything.
+    // The most of a packet's budget, in bits, that the node's last entry
+    // found too small for something it had (0 once all went): what was
+    // left for it, or, for an entry left out whole for an item that passed
+    // the budget, one bit less than the entry took up to that item's end.
+    // The walk passes the node by where no more is left, without asking it
+    // for anything.
     uint16_t roomTooSmall = 0;
     uint8_t nextOrderOut = 0;
     uint8_t nextOrderIn = 0;
@@ -478,6 +480,8 @@ struct EntryRoom {
     // it): what its node kept back for room goes first, and an event that
     // waited may cross the budget.
     bool leads = false;
+    // The bit of the stream the entry starts at.
+    unsigned entryStartBits = 0;
 };
 
 }  // namespace Vornet_Private
