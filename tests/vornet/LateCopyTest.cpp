@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ControlSupport.h"
+#include "SeedTable.h"
 #include "vornet/src/vornet_connection.h"
 #include "vornet/src/vornet_control_private.h"
 
@@ -40,24 +41,16 @@ constexpr uint32_t kMessageBytes = 32;
 constexpr uint32_t kIdleMs = 10000;
 constexpr uint32_t kGiveUpMs = 120000;
 
-// Seeds a path: as many as each build runs in a few seconds a path.
+// Seeds a path, and the first: QUILLOW_FIXED_DELAY_SEEDS and
+// QUILLOW_FIXED_DELAY_SEED run others by hand.
 uint32_t seedsPerPath()
 {
-    if (const char* text = std::getenv("QUILLOW_FIXED_DELAY_SEEDS")) return uint32_t(std::max(1, std::atoi(text)));
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return 60;
-#elif defined(VORNET_TEST_CHECKING)
-    return 400;
-#else
-    return 1000;
-#endif
+    return seed_table::seedsPerCase("QUILLOW_FIXED_DELAY_SEEDS", {1000, 400, 60});
 }
 
-// The first seed of a path: 1, or QUILLOW_FIXED_DELAY_SEED to repeat a run.
 uint32_t firstSeed()
 {
-    const char* text = std::getenv("QUILLOW_FIXED_DELAY_SEED");
-    return text ? uint32_t(std::strtoul(text, nullptr, 10)) : 1;
+    return seed_table::firstSeed("QUILLOW_FIXED_DELAY_SEED");
 }
 
 struct PathCase {
@@ -315,23 +308,14 @@ void PrintTo(const SwingCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// Seeds a case: as many as each build runs in a few seconds for the table.
 uint32_t swingSeeds()
 {
-    if (const char* text = std::getenv("QUILLOW_DELAY_SWING_SEEDS")) return uint32_t(std::max(1, std::atoi(text)));
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return 8;
-#elif defined(VORNET_TEST_CHECKING)
-    return 40;
-#else
-    return 100;
-#endif
+    return seed_table::seedsPerCase("QUILLOW_DELAY_SWING_SEEDS", {100, 40, 8});
 }
 
 uint32_t firstSwingSeed()
 {
-    const char* text = std::getenv("QUILLOW_DELAY_SWING_SEED");
-    return text ? uint32_t(std::strtoul(text, nullptr, 10)) : 1;
+    return seed_table::firstSeed("QUILLOW_DELAY_SWING_SEED");
 }
 
 class DelaySwing : public LateCopies, public ::testing::WithParamInterface<SwingCase> {

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "ControlSupport.h"
+#include "SeedTable.h"
 #include "vornet/src/vornet_connection.h"
 #include "vornet/src/vornet_core.h"
 
@@ -42,21 +43,16 @@ constexpr uint32_t kSendEveryMs = 250;
 constexpr uint32_t kDeliverWithinMs = 60000;
 constexpr uint32_t kConnectWithinMs = 60000;
 
-// Seeds a path: as many as each build runs in a few seconds.
+// Seeds a path, and the first: QUILLOW_LOSSY_OUTAGE_SEEDS and
+// QUILLOW_LOSSY_OUTAGE_SEED run others by hand.
 uint32_t seedsPerPath()
 {
-    if (const char* text = std::getenv("QUILLOW_LOSSY_OUTAGE_SEEDS")) return uint32_t(std::max(1, std::atoi(text)));
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return 10;
-#else
-    return 100;
-#endif
+    return seed_table::seedsPerCase("QUILLOW_LOSSY_OUTAGE_SEEDS", {100, 100, 10});
 }
 
 uint32_t firstSeed()
 {
-    const char* text = std::getenv("QUILLOW_LOSSY_OUTAGE_SEED");
-    return text ? uint32_t(std::strtoul(text, nullptr, 10)) : 1;
+    return seed_table::firstSeed("QUILLOW_LOSSY_OUTAGE_SEED");
 }
 
 struct OutageCase {

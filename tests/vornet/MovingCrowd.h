@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "AcceptingEndpoint.h"
@@ -75,6 +76,31 @@ struct Link {
     uint32_t eventNodes = 0;
     uint32_t eventNodeEveryMs = 500;
 };
+
+// A crowd of a table of cases: how many objects and clients, on what link.
+struct Shape {
+    const char* name;
+    int objects;
+    int clients;
+    // 0 keeps the connection's default.
+    unsigned short bytesPerPacket;
+    float loss = 0;
+    uint32_t lagMs = 100;
+
+    Link link() const
+    {
+        Link made;
+        made.lagMs = lagMs;
+        made.bytesPerPacket = bytesPerPacket;
+        made.loss = loss;
+        return made;
+    }
+};
+
+inline void PrintTo(const Shape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
 
 // What the proxies of one client saw; the age is in milliseconds.
 struct Arrivals {

@@ -37,20 +37,7 @@ uint64_t allocationsSoFar()
     return allocations.load(std::memory_order_relaxed);
 }
 
-struct AllocationCase {
-    const char* name;
-    int objects;
-    int clients;
-    // 0 keeps the connection's default.
-    unsigned short bytesPerPacket;
-    float loss = 0;
-    uint32_t lagMs = 100;
-};
-
-void PrintTo(const AllocationCase& shape, std::ostream* out)
-{
-    *out << shape.name;
-}
+using AllocationCase = moving_crowd::Shape;
 
 // Long enough for every queue, table and spare list of the server to reach
 // the size the motion needs; then the count starts.
@@ -80,11 +67,7 @@ TEST_P(UpdateAllocations, WrittenAndSettledUpdatesAllocateNothing)
     const AllocationCase& shape = GetParam();
     ASSERT_TRUE(library->Init());
     library->setLogLevel(2);
-    moving_crowd::Link link;
-    link.lagMs = shape.lagMs;
-    link.bytesPerPacket = shape.bytesPerPacket;
-    link.loss = shape.loss;
-    moving_crowd::Crowd crowd(control_test::objectsOnThisBuild(shape.objects), shape.clients, link,
+    moving_crowd::Crowd crowd(control_test::objectsOnThisBuild(shape.objects), shape.clients, shape.link(),
                               [&](uint32_t ms) { clock.advance(ms); });
     ASSERT_TRUE(crowd.start()) << "not every client got every object";
     const uint32_t first = crowd.now();

@@ -18,20 +18,7 @@
 
 namespace {
 
-struct MemoryCase {
-    const char* name;
-    int objects;
-    int clients;
-    // 0 keeps the connection's default.
-    unsigned short bytesPerPacket;
-    float loss = 0;
-    uint32_t lagMs = 100;
-};
-
-void PrintTo(const MemoryCase& shape, std::ostream* out)
-{
-    *out << shape.name;
-}
+using MemoryCase = moving_crowd::Shape;
 
 // Long enough for the updates in flight and waiting to reach what the
 // motion needs of them.
@@ -63,11 +50,7 @@ protected:
     int64_t open()
     {
         const MemoryCase& shape = GetParam();
-        moving_crowd::Link link;
-        link.lagMs = shape.lagMs;
-        link.bytesPerPacket = shape.bytesPerPacket;
-        link.loss = shape.loss;
-        crowd = std::make_unique<moving_crowd::Crowd>(objects(), shape.clients, link,
+        crowd = std::make_unique<moving_crowd::Crowd>(objects(), shape.clients, shape.link(),
                                                       [&](uint32_t ms) { clock.advance(ms); });
         crowd->markServerCalls(HookedMemory::mark);
         EXPECT_TRUE(crowd->open());
