@@ -381,6 +381,26 @@ protected:
 
     // Every message both ways, with the delay swinging; the time until both
     // sides have them all.
+    // Runs every seed of the case, checks each run, and prints the case's
+    // median and longest time and the runs that concluded a late copy.
+    template <typename Check>
+    void runSeeds(const char* way, Check check)
+    {
+        const SwingCase c = GetParam();
+        const uint32_t seeds = swingSeeds();
+        std::vector<uint32_t> times;
+        uint32_t runsWithLateCopies = 0;
+        for (uint32_t seed = firstSwingSeed(); seed < firstSwingSeed() + seeds; ++seed) {
+            const RunResult r = run(c, seed);
+            times.push_back(r.messagesMs);
+            runsWithLateCopies += r.lateCopies > 0;
+            check(r, seed);
+        }
+        const Figures f = figuresOf(times);
+        std::printf("%s%s, %u seeds: median %.2f s, max %.2f s; late copies in %u runs\n", c.name, way, seeds, f.median,
+                    f.max, runsWithLateCopies);
+    }
+
     RunResult run(const SwingCase& c, uint32_t seed)
     {
         RunResult run;
@@ -424,18 +444,7 @@ protected:
 
 TEST_P(DelaySwing, NoNumberIsHeldForLateCopiesOnceTheDelayFell)
 {
-    const SwingCase c = GetParam();
-    const uint32_t seeds = swingSeeds();
-    std::vector<uint32_t> times;
-    uint32_t runsWithLateCopies = 0;
-    for (uint32_t seed = firstSwingSeed(); seed < firstSwingSeed() + seeds; ++seed) {
-        const RunResult r = run(c, seed);
-        times.push_back(r.messagesMs);
-        runsWithLateCopies += r.lateCopies > 0;
-    }
-    const Figures f = figuresOf(times);
-    std::printf("%s, %u seeds: median %.2f s, max %.2f s; late copies in %u runs\n", c.name, seeds, f.median, f.max,
-                runsWithLateCopies);
+    runSeeds("", [](const RunResult&, uint32_t) {});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -463,19 +472,9 @@ class FixedDelayBothWays : public DelaySwing {};
 
 TEST_P(FixedDelayBothWays, NoLateCopyIsConcluded)
 {
-    const SwingCase c = GetParam();
-    const uint32_t seeds = swingSeeds();
-    std::vector<uint32_t> times;
-    uint32_t runsWithLateCopies = 0;
-    for (uint32_t seed = firstSwingSeed(); seed < firstSwingSeed() + seeds; ++seed) {
-        const RunResult r = run(c, seed);
-        times.push_back(r.messagesMs);
-        runsWithLateCopies += r.lateCopies > 0;
-        EXPECT_EQ(r.lateCopies, 0u) << c.name << " seed " << seed << ": " << r.messagesMs << " ms";
-    }
-    const Figures f = figuresOf(times);
-    std::printf("%s both ways, %u seeds: median %.2f s, max %.2f s; late copies in %u runs\n", c.name, seeds, f.median,
-                f.max, runsWithLateCopies);
+    runSeeds(" both ways", [this](const RunResult& r, uint32_t seed) {
+        EXPECT_EQ(r.lateCopies, 0u) << GetParam().name << " seed " << seed << ": " << r.messagesMs << " ms";
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(SlowPaths, FixedDelayBothWays,
