@@ -12,22 +12,15 @@ void ignoreLine(const char*)
 {
 }
 
-void BM_LogLineDropped(benchmark::State& state)
+// At level 1 a verbose line is dropped before it is formatted; at level 2
+// it is formatted and, repeated, only counted.
+void BM_LogLine(benchmark::State& state)
 {
     Vornet library(ignoreLine);
-    library.setLogLevel(1);
+    library.setLogLevel(uint8_t(state.range(0)));
     int i = 0;
     for (auto _ : state) Vornet_Private::logMessage(Vornet_Private::LogVerbose, "dropped packet %d", ++i);
 }
-BENCHMARK(BM_LogLineDropped);
-
-void BM_LogLineCounted(benchmark::State& state)
-{
-    Vornet library(ignoreLine);
-    library.setLogLevel(2);
-    int i = 0;
-    for (auto _ : state) Vornet_Private::logMessage(Vornet_Private::LogVerbose, "dropped packet %d", ++i);
-}
-BENCHMARK(BM_LogLineCounted);
+BENCHMARK(BM_LogLine)->ArgName("level")->Arg(1)->Arg(2);
 
 }  // namespace
