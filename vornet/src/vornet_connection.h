@@ -288,6 +288,7 @@ private:
     void notePeerNumbersPassed(int s);
     void endTimedOut();
     void useSendOpportunity();
+    void shareSendOpportunity();
     void rollStatistics(uint32_t now);
     // Sends the packets the lag simulation holds that are due, or all.
     void releaseDelayed(uint32_t now, bool all = false);
@@ -352,6 +353,7 @@ private:
     void answerCopy(uint32_t now);
     void queueAckOnly();
     void acknowledgeWhileBlocked();
+    bool numberWaits() const;
     bool isNewNumber(int s) const;
     void skipTo(int s);
     bool takeLateData(int s, VNet_BitStream* stream, uint32_t digest);
@@ -512,6 +514,7 @@ private:
     void restoreWaits(const NodeRecords& records);
     void recycleNodeRecords(NodeRecords* records);
     bool sendNodeData();
+    bool queueNodeData(bool onlyWithContent);
     bool sparesNumbers() const;
     void withdrawLast(VNet_Packet* packet);
     // The class exchange over the control node.
@@ -537,6 +540,9 @@ private:
     RateLimit m_peerRequestedRate;
     RateLimit m_ownRequestedRate;
     bool m_rateRequestSent = false;
+    // Whether the node section has the next send opportunity while data
+    // waits (shareSendOpportunity).
+    bool m_nodesTurn = false;
     uint16_t m_sendCredit = 0;
     // Sequenced packets
     ARRAY<HistoryRecord*> m_history;

@@ -191,11 +191,19 @@ uint32_t VNet_Connection::wireId(const VNet_Node_Private* node) const
 bool VNet_Connection::sendNodeData()
 {
     const bool onlyWithContent = sparesNumbers();
+    if (queueNodeData(onlyWithContent)) return true;
+    if (onlyWithContent && m_ackOwed) queueAckOnly();
+    return false;
+}
+
+// A packet that would carry nothing is taken back when told so; whether one
+// was queued.
+bool VNet_Connection::queueNodeData(bool onlyWithContent)
+{
     VNet_Packet* packet = newPacket(KindNodeData, ModeSequenced, onlyWithContent);
     if (!packet) return false;
     if (writeNodes(packet->getHistory(), packet->getStream()) || !onlyWithContent) return true;
     withdrawLast(packet);
-    if (m_ackOwed) queueAckOnly();
     return false;
 }
 
