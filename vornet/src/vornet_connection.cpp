@@ -809,20 +809,27 @@ void VNet_Connection::useSendOpportunity()
 // or faster would shut the node section out for as long as it comes: the
 // class table and the sync on the control node, and with them every level
 // change, and every node's values and events. So once the data had an
-// opportunity, the node section has the next if it has anything to write;
-// the data queued meanwhile all goes at the one after. A node-data packet
-// is made only when it can take a number at once, while the data's
-// packets wait for theirs in the queue: so where the numbers hold the
-// data back, as in the first seconds of a slow path, the node section
-// keeps its turn until they have gone, and the data queued meanwhile waits
-// for it.
+// opportunity, the node section has the next if a node has anything to
+// send; the data queued meanwhile all goes at the one after. A node-data
+// packet is made only when it can take a number at once, while the data's
+// packets wait for theirs in the queue: so where the numbers hold the data
+// back, as in the first seconds of a slow path, the node section keeps its
+// turn until a number is free for it.
 void VNet_Connection::shareSendOpportunity()
 {
+    takeSharedOpportunity();
+    // The lists were collected for this opportunity's packet alone.
+    m_collected = Collected{};
+}
+
+void VNet_Connection::takeSharedOpportunity()
+{
     const bool dataWaits = m_dataQueue.count() > 0;
-    if (dataWaits && m_nodesTurn) {
+    if (dataWaits && m_nodesTurn && nodesWaiting()) {
         if (numberWaits()) return;
         m_nodesTurn = false;
-        if (queueNodeData(true)) return;
+        sendNodeData();
+        return;
     }
     m_nodesTurn = dataWaits && sendQueuedData();
     if (!m_nodesTurn) sendNodeData();

@@ -191,20 +191,35 @@ uint32_t VNet_Connection::wireId(const VNet_Node_Private* node) const
 bool VNet_Connection::sendNodeData()
 {
     const bool onlyWithContent = sparesNumbers();
-    if (queueNodeData(onlyWithContent)) return true;
-    if (onlyWithContent && m_ackOwed) queueAckOnly();
-    return false;
-}
-
-// A packet that would carry nothing is taken back when told so; whether one
-// was queued.
-bool VNet_Connection::queueNodeData(bool onlyWithContent)
-{
     VNet_Packet* packet = newPacket(KindNodeData, ModeSequenced, onlyWithContent);
     if (!packet) return false;
     if (writeNodes(packet->getHistory(), packet->getStream()) || !onlyWithContent) return true;
     withdrawLast(packet);
+    if (m_ackOwed) queueAckOnly();
     return false;
+}
+
+// Whether a node has anything for the peer: an update, an event, an
+// announcement or a deletion. Found by the walk that writing the section
+// starts with, which the packet of this opportunity then takes over.
+bool VNet_Connection::nodesWaiting()
+{
+    Collected& collected = m_collected;
+    collected = Collected{0, 0, 0};
+    collected.largest = collectNodes(Vornet::getTime(), &collected.updates, &collected.deletions);
+    return collected.updates > 0 || collected.deletions > 0;
+}
+
+// The lists nodesWaiting collected, or, when none wait to be used, the
+// lists as they are now.
+uint32_t VNet_Connection::takeCollected(int32_t* updates, int32_t* deletions)
+{
+    if (m_collected.updates < 0) return collectNodes(Vornet::getTime(), updates, deletions);
+    const Collected collected = m_collected;
+    m_collected = Collected{};
+    *updates = collected.updates;
+    *deletions = collected.deletions;
+    return collected.largest;
 }
 
 // A connection starts with a chain of exchanges, each waiting for the
@@ -242,7 +257,7 @@ bool VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
     NodeRecords* records = m_spareNodeRecords.take();
     int32_t updates = 0;
     int32_t deletions = 0;
-    const uint32_t largest = records ? collectNodes(Vornet::getTime(), &updates, &deletions) : 0;
+    const uint32_t largest = records ? takeCollected(&updates, &deletions) : 0;
     const unsigned width = significantBits(largest);
     stream->addInt(width, 4);
     int32_t ordered = orderLeaders(updates);
