@@ -199,15 +199,22 @@ bool VNet_Connection::sendNodeData()
     return false;
 }
 
-// Whether a node has anything for the peer: an update, an event, an
-// announcement or a deletion. Found by the walk that writing the section
-// starts with, which the packet of this opportunity then takes over.
+// Whether a node has anything for the peer: a deletion, an announcement,
+// values or events, or replicators that may send as they are asked. A node
+// ranks on its past waits with none of these, and would only be passed by.
+// Found by the walk that writing the section starts with, which the packet
+// of this opportunity then takes over.
 bool VNet_Connection::nodesWaiting()
 {
     Collected& collected = m_collected;
     collected = Collected{0, 0, 0};
     collected.largest = collectNodes(Vornet::getTime(), &collected.updates, &collected.deletions);
-    return collected.updates > 0 || collected.deletions > 0;
+    if (collected.deletions > 0) return true;
+    for (int32_t i = 0; i < collected.updates; ++i) {
+        const Candidate& candidate = m_candidates[i];
+        if (!candidate.state->peerKnows() || candidate.node->mayWriteFor(candidate.state)) return true;
+    }
+    return false;
 }
 
 // The lists nodesWaiting collected, or, when none wait to be used, the
