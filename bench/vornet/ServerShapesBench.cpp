@@ -1,7 +1,9 @@
 // A game server in the shapes it has, on the stepped clock: moving objects
 // seen by 16 (or 64) in-process clients at 100 ms lag, at the connections'
 // default packets and at 100 to 1,200 bytes a packet; the same beside 200 still
-// objects that each send two small reliable ordered events a second; and a
+// objects that each send two small reliable ordered events a second, or
+// beside small ordered messages to each client, one a frame or 20 a
+// second; and a
 // backlog, 200 objects each sending eight a second, more than the links
 // take, for 30 s. Each reports the server's own processor time per game
 // second (its objects giving their state, its input, output and replicator
@@ -40,6 +42,7 @@ struct Measured {
     moving_crowd::ServerLoad load;
     uint32_t updates = 0;
     uint64_t events = 0;
+    uint64_t messages = 0;
     double seconds = 0;
     // With the bytes counted: the bytes the server holds with its clients
     // and after they have left; the pairs of objects and clients.
@@ -74,11 +77,13 @@ bool measureCrowd(benchmark::State& state, int objects, int clients, const movin
     measured.load.clock = platform::threadCpuMicroseconds;
     measured.load.allocationsSoFar = CountedAllocations::soFar;
     crowd.restartArrivals();
+    const uint64_t messagesBefore = crowd.messagesTaken();
     crowd.measureServer(&measured.load);
     while (crowd.now() < measureFrom + run.measuredMs) crowd.frame(true);
     crowd.measureServer(nullptr);
     measured.updates = crowd.arrivals().updates;
     measured.events = crowd.eventNodeEventsTaken();
+    measured.messages = crowd.messagesTaken() - messagesBefore;
     measured.seconds = double(measured.load.outputMicros.size()) * moving_crowd::kFrameMs / 1000.0;
     if (!countBytes) return true;
     measured.liveBytes = CountedAllocations::liveBytes();
@@ -113,6 +118,7 @@ void report(benchmark::State& state, const Measured& measured)
     state.counters["output_p99_ms"] = percentile99Ms(load.outputMicros);
     state.counters["updates_per_s"] = double(measured.updates) / seconds;
     state.counters["events_per_s"] = double(measured.events) / seconds;
+    if (measured.messages) state.counters["messages_per_s"] = double(measured.messages) / seconds;
     state.counters["allocs_per_game_s"] = double(load.allocations) / seconds;
     state.counters["allocs_per_received"] = received > 0 ? double(load.allocations) / received : 0;
     if (measured.pairs == 0) return;
@@ -196,6 +202,29 @@ BENCHMARK(ServerShapesMoversBesideEvents)
     ->Args({200, 500, 1200})
     ->Args({200, 500, 0})
     ->ArgNames({"event_nodes", "every_ms", "bytes_per_packet"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// 1,000 moving objects seen by 16 clients that ask for that many bytes a
+// packet (0: the connections' default), and the server sends each client a
+// small ordered message every P ms: at 16 ms one a frame, so that messages
+// wait at every send opportunity of the in-process links.
+void ServerShapesMoversBesideMessages(benchmark::State& state)
+{
+    moving_crowd::Link link = gameLink(state.range(1));
+    link.messageEveryMs = uint32_t(state.range(0));
+    Measured measured;
+    for (auto _ : state) {
+        if (!measureCrowd(state, 1000, 16, link, Run{}, measured)) return;
+    }
+    report(state, measured);
+}
+
+BENCHMARK(ServerShapesMoversBesideMessages)
+    ->Args({16, 1200})
+    ->Args({16, 0})
+    ->Args({50, 0})
+    ->ArgNames({"every_ms", "bytes_per_packet"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

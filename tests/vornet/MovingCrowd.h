@@ -75,6 +75,9 @@ struct Link {
     // spread over that time.
     uint32_t eventNodes = 0;
     uint32_t eventNodeEveryMs = 500;
+    // The server sends each client a small ordered message this often, as
+    // a game sends its scores or chat beside the objects; 0 for none.
+    uint32_t messageEveryMs = 0;
 };
 
 // A crowd of a table of cases: how many objects and clients, on what link.
@@ -223,6 +226,9 @@ public:
     const unsigned dimensions;
     const unsigned classId = VNet_registerClass("CrowdMover", 0);
     Arrivals arrivals;
+    uint64_t messages = 0;
+
+    void onApplicationData(unsigned int, VNet_BitStream*) override { ++messages; }
 
 protected:
     std::unique_ptr<Mover> makeProxy() override
@@ -304,6 +310,7 @@ public:
         for (size_t i = 0; i < m_eventNodes.size(); ++i)
             m_eventNodes[i].nextAt = now() + uint32_t(i * m_link.eventNodeEveryMs / m_eventNodes.size());
         m_nextChurnAt = now() + m_link.churnEveryMs;
+        m_nextMessageAt = now();
         m_started = true;
         restartArrivals();
         return true;
@@ -410,6 +417,13 @@ public:
     // The events of the event nodes the clients took since the last
     // restart, all together.
     uint64_t eventNodeEventsTaken() const { return m_eventNodeEventsTaken; }
+    // The server's messages the clients took so far, all together.
+    uint64_t messagesTaken() const
+    {
+        uint64_t all = 0;
+        for (const auto& client : m_clients) all += client->messages;
+        return all;
+    }
     // How far the numbers of the proxies trailed the numbers set on the
     // server since the last restart, at most (milliseconds).
     uint32_t numbersBehind() const { return m_numbersBehind; }
@@ -644,6 +658,17 @@ private:
         }
     }
 
+    void sendMessages()
+    {
+        if (!m_link.messageEveryMs || !m_started || now() < m_nextMessageAt) return;
+        m_nextMessageAt += m_link.messageEveryMs;
+        for (const unsigned id : m_server.established) {
+            auto* stream = new VNet_BitStream(4);
+            stream->addInt(now(), 32);
+            m_server.VNet_sendData(id, stream, eVNet_ReliableOrdered);
+        }
+    }
+
     // The event carries the time it was sent, in milliseconds since the
     // motion started, and filler up to the sender's size.
     void send(EventSender& sender)
@@ -751,6 +776,7 @@ private:
         churn(moving);
         for (int i = 0; i < m_objectCount; ++i) give(i, moving);
         sendEvents(moving);
+        sendMessages();
     }
     [[gnu::noinline]] void serverInput() { m_server.VNet_processInput(eVNet_NoBlock); }
     [[gnu::noinline]] void serverOutput() { m_server.VNet_processOutput(); }
@@ -798,6 +824,7 @@ private:
     bool m_started = false;
     bool m_eventsStopped = false;
     uint32_t m_nextChurnAt = 0;
+    uint32_t m_nextMessageAt = 0;
     int m_churned = 0;
     uint32_t m_restartedAt = 0;
     uint32_t m_numbersBehind = 0;

@@ -789,8 +789,8 @@ void VNet_Connection::useSendOpportunity()
     case StateConnected:
         if (!m_rateRequestSent) {
             sendRateRequest();
-        } else if (m_dataQueue.count() == 0 || !sendQueuedData()) {
-            sendNodeData();
+        } else {
+            shareSendOpportunity();
         }
         break;
     case StateDisconnectPending:
@@ -803,6 +803,36 @@ void VNet_Connection::useSendOpportunity()
     default:
         break;
     }
+}
+
+// Queued data takes a whole opportunity, so data given as fast as the pace
+// or faster would shut the node section out for as long as it comes: the
+// class table and the sync on the control node, and with them every level
+// change, and every node's values and events. So once the data had an
+// opportunity, the node section has the next if a node has anything to
+// send; the data queued meanwhile all goes at the one after. A node-data
+// packet is made only when it can take a number at once, while the data's
+// packets wait for theirs in the queue: so where the numbers hold the data
+// back, as in the first seconds of a slow path, the node section keeps its
+// turn until a number is free for it.
+void VNet_Connection::shareSendOpportunity()
+{
+    takeSharedOpportunity();
+    // The lists were collected for this opportunity's packet alone.
+    m_collected = Collected{};
+}
+
+void VNet_Connection::takeSharedOpportunity()
+{
+    const bool dataWaits = m_dataQueue.count() > 0;
+    if (dataWaits && m_nodesTurn && nodesWaiting()) {
+        if (numberWaits()) return;
+        m_nodesTurn = false;
+        sendNodeData();
+        return;
+    }
+    m_nodesTurn = dataWaits && sendQueuedData();
+    if (!m_nodesTurn) sendNodeData();
 }
 
 void VNet_Connection::rollStatistics(uint32_t now)

@@ -288,6 +288,8 @@ private:
     void notePeerNumbersPassed(int s);
     void endTimedOut();
     void useSendOpportunity();
+    void shareSendOpportunity();
+    void takeSharedOpportunity();
     void rollStatistics(uint32_t now);
     // Sends the packets the lag simulation holds that are due, or all.
     void releaseDelayed(uint32_t now, bool all = false);
@@ -352,6 +354,7 @@ private:
     void answerCopy(uint32_t now);
     void queueAckOnly();
     void acknowledgeWhileBlocked();
+    bool numberWaits() const;
     bool isNewNumber(int s) const;
     void skipTo(int s);
     bool takeLateData(int s, VNet_BitStream* stream, uint32_t digest);
@@ -512,6 +515,8 @@ private:
     void restoreWaits(const NodeRecords& records);
     void recycleNodeRecords(NodeRecords* records);
     bool sendNodeData();
+    bool nodesWaiting();
+    uint32_t takeCollected(int32_t* updates, int32_t* deletions);
     bool sparesNumbers() const;
     void withdrawLast(VNet_Packet* packet);
     // The class exchange over the control node.
@@ -537,6 +542,9 @@ private:
     RateLimit m_peerRequestedRate;
     RateLimit m_ownRequestedRate;
     bool m_rateRequestSent = false;
+    // Whether the node section has the next send opportunity while data
+    // waits (shareSendOpportunity).
+    bool m_nodesTurn = false;
     uint16_t m_sendCredit = 0;
     // Sequenced packets
     ARRAY<HistoryRecord*> m_history;
@@ -592,6 +600,14 @@ private:
     // Scratch lists of the node section: update candidates, due deletions.
     ARRAY<Candidate> m_candidates;
     ARRAY<Candidate> m_deletions;
+    // The lists as collected by nodesWaiting for the packet of the same
+    // send opportunity; updates is -1 when none waits to be used.
+    struct Collected {
+        int32_t updates = -1;
+        int32_t deletions = 0;
+        uint32_t largest = 0;
+    };
+    Collected m_collected;
     // The control's node removals when the lists were collected.
     uint64_t m_removalsCollected = 0;
     uint64_t m_stateRemovalsCollected = 0;

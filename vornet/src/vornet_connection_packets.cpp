@@ -214,9 +214,16 @@ int VNet_Connection::ackSpan() const
 // ---------------------------------------------------------------------------
 // Building
 
+// A numbered packet made now would wait for its number: the window is full,
+// or packets queued before it wait or go first.
+bool VNet_Connection::numberWaits() const
+{
+    return windowFull() || m_outgoing.count() > 0;
+}
+
 VNet_Packet* VNet_Connection::newPacket(int32_t kind, int32_t mode, bool numberLater)
 {
-    const bool blocked = mode == ModeSequenced && (windowFull() || m_outgoing.count() > 0);
+    const bool blocked = mode == ModeSequenced && numberWaits();
     if (blocked && kind == KindNodeData) return nullptr;
     const bool deferred = blocked || (mode == ModeSequenced && numberLater);
     if (!m_socket) {
