@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -12,9 +14,13 @@
 #include <ostream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ControlSupport.h"
+#include "SeedTable.h"
 #include "vornet/src/vornet_connection.h"
 
 namespace {
@@ -1306,6 +1312,210 @@ INSTANTIATE_TEST_SUITE_P(Silences, StalledDataAcrossSilence,
                                            SilenceCase{"incoming6000", 6000, false},
                                            SilenceCase{"incoming15000", 15000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stall whose peer is heard only now and then: once every so often, or in
+// bursts, after pauses longer than a live peer leaves yet shorter than the
+// time-out, each of which could be an outage. Together they are none: the
+// stall ends within twice the time-out after the data last moved, whichever
+// way it stands still, and the line says for how long it stood still. The
+// peer's packets take the lag and the loss of the link too; when the losses
+// leave it silent for longer than the time-out, it may time out as silent.
+// Several seeds a lossy case; more with QUILLOW_PAUSING_PEER_SEEDS, from
+// QUILLOW_PAUSING_PEER_SEED.
+struct PausingPeerCase {
+    std::string pattern;
+    uint32_t timeoutMs;
+    // The peer is heard at the start of each period: one packet when
+    // heardForMs is 0, else one each peer step for so long. A period of 0 is
+    // drawn anew each time, up to the time-out.
+    uint32_t periodMs;
+    uint32_t heardForMs;
+    bool outgoing;
+    float loss;
+    uint32_t lagMs;
+};
+
+std::string nameOf(const PausingPeerCase& c)
+{
+    return c.pattern + (c.outgoing ? "Outgoing" : "Incoming") + "Loss" + std::to_string(int(c.loss * 100 + 0.5f)) +
+           "Lag" + std::to_string(c.lagMs);
+}
+
+void PrintTo(const PausingPeerCase& c, std::ostream* out)
+{
+    *out << nameOf(c);
+}
+
+std::vector<PausingPeerCase> pausingPeerCases()
+{
+    struct Pattern {
+        const char* name;
+        uint32_t timeoutMs, periodMs, heardForMs;
+    };
+    const Pattern patterns[] = {
+        {"Every1s", 20000, 1000, 0},         {"Every2s", 20000, 2000, 0},   {"Every3s", 20000, 3000, 0},
+        {"Every5s", 20000, 5000, 0},         {"Every10s", 20000, 10000, 0}, {"Every15s", 20000, 15000, 0},
+        {"Every19s", 20000, 19000, 0},       {"Heard2sOf10s", 20000, 10000, 2000},
+        {"Every55sTimeout60s", 60000, 55000, 0}, {"RandomPauses", 20000, 0, 0},
+        {"Every4sTimeout5s", 5000, 4000, 0},
+    };
+    std::vector<PausingPeerCase> cases;
+    for (const Pattern& p : patterns) {
+        for (bool outgoing : {true, false}) {
+            for (float loss : {0.0f, 0.1f}) {
+                for (uint32_t lag : {50u, 400u}) {
+                    cases.push_back({p.name, p.timeoutMs, p.periodMs, p.heardForMs, outgoing, loss, lag});
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+class StallWithAPausingPeer : public StalledData, public ::testing::WithParamInterface<PausingPeerCase> {
+protected:
+    static constexpr uint32_t kStepMs = 50;
+    static constexpr uint32_t kPeerStepMs = 250;
+
+    void TearDown() override
+    {
+        Vornet_Private::seedLossSimulation(0);
+        Vornet_Private::setConnectionTimeout(20000);
+        StalledData::TearDown();
+    }
+
+    // A fresh server and peer, connected.
+    void reconnect()
+    {
+        peer.reset();
+        server.reset();
+        LogLines::clear();
+        server = std::make_unique<RecordingControl>();
+        ASSERT_TRUE(server->VNet_initSockets(false, 0, kServerPort, 0));
+        peer = std::make_unique<ScriptedPeer>(kPeerPort, kServerPort);
+        serverLast = -1;
+        seq = 2;
+        establish();
+    }
+
+    uint32_t nextPeriod(std::minstd_rand& draws) const
+    {
+        const PausingPeerCase& c = GetParam();
+        return c.periodMs ? c.periodMs : kPeerStepMs + draws() % (c.timeoutMs - kPeerStepMs);
+    }
+
+    // Runs the stall to its end, or for long past any bound; what went
+    // wrong goes to wrong, and the time from the data's last move to the
+    // end is returned (0 when it did not end).
+    uint32_t endOfStall(uint32_t seed, std::ostream& wrong)
+    {
+        const PausingPeerCase& c = GetParam();
+        reconnect();
+        if (HasFatalFailure()) return 0;
+        const unsigned id = server->find("established")->id;
+        Vornet_Private::seedLossSimulation(seed);
+        server->VNet_simulateLoss(id, c.loss);
+        server->VNet_simulateLag(id, c.lagMs);
+        std::minstd_rand draws(seed);
+        const int lastBeforeData = serverLast;
+        std::function<Wire(int)> next = [&](int number) { return appData(number, 1, 7); };
+        if (c.outgoing) {
+            next = [&](int number) {
+                Wire wire = nodeData(number);
+                wire.ackFirst = (lastBeforeData - 7) & 15;
+                return wire;
+            };
+            EXPECT_TRUE(server->VNet_sendData(id, valueStream(5), eVNet_ReliableOrdered));
+        }
+        const uint32_t start = Vornet::getTime();
+        uint32_t stalledFrom = c.outgoing ? start : 0;
+        uint32_t periodFrom = start;
+        uint32_t period = nextPeriod(draws);
+        uint32_t heardAt = start;
+        uint32_t longestSilence = 0;
+        std::deque<std::pair<uint32_t, Wire>> onTheWay;
+        uint32_t now = start;
+        for (; now - start < 30 * c.timeoutMs; clock.advance(kStepMs)) {
+            now = Vornet::getTime();
+            if (now - periodFrom >= period) {
+                periodFrom = now;
+                period = nextPeriod(draws);
+            }
+            const uint32_t into = now - periodFrom;
+            if (into == 0 || (into < c.heardForMs && into % kPeerStepMs == 0)) {
+                if (draws() % 1000 >= uint32_t(c.loss * 1000)) onTheWay.emplace_back(now + c.lagMs, next(seq));
+                seq = (seq + 1) & 15;
+            }
+            for (; !onTheWay.empty() && onTheWay.front().first <= now; onTheWay.pop_front()) {
+                peer->send(onTheWay.front().second);
+                if (stalledFrom == 0) stalledFrom = now;
+                longestSilence = std::max(longestSilence, now - heardAt);
+                heardAt = now;
+            }
+            server->step();
+            collectNewest();
+            if (server->count("closed") != 0) break;
+        }
+        if (server->count("closed") == 0) {
+            wrong << "seed " << seed << ": still open after " << (now - start) / 1000 << " s\n";
+            return 0;
+        }
+        if (stalledFrom == 0) stalledFrom = start;
+        const uint32_t endedAfter = now - stalledFrom;
+        longestSilence = std::max(longestSilence, now - heardAt);
+        const std::string stallLine =
+            std::string(c.outgoing ? "outgoing" : "incoming") + " ordered data made no progress for ";
+        const uint32_t toldMs = stalledFor(stallLine);
+        const bool timedOut = server->find("closed")->code == unsigned(eVNet_CloseTimedOut);
+        const bool toldStall = toldMs != 0 && toldMs + kStepMs + 100 >= endedAfter && toldMs <= endedAfter + kStepMs;
+        const bool toldSilent = longestSilence > c.timeoutMs && LogLines::contains("]: connection timeout");
+        if (!timedOut || endedAfter > 2 * c.timeoutMs || !(toldStall || toldSilent)) {
+            if (std::getenv("QUILLOW_PAUSING_PEER_LOG")) wrong << LogLines::all();
+            wrong << "seed " << seed << ": ended " << endedAfter << " ms after the data last moved, reason "
+                  << server->find("closed")->code << ", told " << (toldMs ? std::to_string(toldMs) + " ms stalled" : "no stall")
+                  << ", the peer's longest silence " << longestSilence << " ms\n";
+        }
+        return endedAfter;
+    }
+
+    // Reads what the server sent. The peer acknowledges up to the newest
+    // number it received: a resent copy carries its old number.
+    void collectNewest()
+    {
+        for (const Wire& wire : peer->drain()) {
+            if (wire.sequenced && (serverLast < 0 || ((wire.seq - serverLast) & 15) < 8)) serverLast = wire.seq;
+        }
+    }
+
+    // The time a line that begins so tells, 0 when none does.
+    static uint32_t stalledFor(const std::string& begin)
+    {
+        const std::string all = LogLines::all();
+        const size_t at = all.find(begin);
+        return at == std::string::npos ? 0 : uint32_t(std::strtoul(all.c_str() + at + begin.size(), nullptr, 10));
+    }
+};
+
+TEST_P(StallWithAPausingPeer, EndsWithinTwiceTheTimeOutAfterTheDataLastMoved)
+{
+    const PausingPeerCase& c = GetParam();
+    Vornet_Private::setConnectionTimeout(c.timeoutMs);
+    const uint32_t seeds = c.loss > 0 || c.periodMs == 0
+                               ? seed_table::seedsPerCase("QUILLOW_PAUSING_PEER_SEEDS", {4, 4, 2})
+                               : 1;
+    const uint32_t first = seed_table::firstSeed("QUILLOW_PAUSING_PEER_SEED");
+    std::ostringstream wrong;
+    uint32_t slowest = 0;
+    for (uint32_t seed = first; seed < first + seeds && !HasFatalFailure(); ++seed) {
+        slowest = std::max(slowest, endOfStall(seed, wrong));
+    }
+    std::printf("%s: the slowest of %u ended %.1f s after the data last moved\n", nameOf(c).c_str(), seeds,
+                double(slowest) / 1000.0);
+    EXPECT_EQ(wrong.str(), "") << nameOf(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, StallWithAPausingPeer, ::testing::ValuesIn(pausingPeerCases()),
+                         [](const auto& info) { return nameOf(info.param); });
 
 // Each direction is watched on its own: the peer's ordered messages keep
 // arriving and being delivered, while the server's one message is never
