@@ -1308,10 +1308,50 @@ INSTANTIATE_TEST_SUITE_P(Silences, StalledDataAcrossSilence,
                          ::testing::Values(SilenceCase{"outgoingNone", 0, true}, SilenceCase{"outgoing1500", 1500, true},
                                            SilenceCase{"outgoing6000", 6000, true},
                                            SilenceCase{"outgoing15000", 15000, true},
+                                           SilenceCase{"outgoing19000", 19000, true},
                                            SilenceCase{"incomingNone", 0, false},
                                            SilenceCase{"incoming6000", 6000, false},
-                                           SilenceCase{"incoming15000", 15000, false}),
+                                           SilenceCase{"incoming15000", 15000, false},
+                                           SilenceCase{"incoming19000", 19000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A peer that falls silent for good late in a stall, its data standing
+// still for nearly a time-out while it was heard: the silence may be an
+// outage, so it is left out whole, and the connection times out as silent
+// a time-out after the peer's last packet, whichever way the data stands.
+class StallEndingInSilence : public StalledData, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StallEndingInSilence, TimesOutAsSilent)
+{
+    const bool outgoing = GetParam();
+    establish();
+    const int lastBeforeData = serverLast;
+    std::function<Wire(int)> next = [&](int number) { return appData(number, 1, 7); };
+    if (outgoing) {
+        ASSERT_TRUE(server->VNet_sendData(1, valueStream(5), eVNet_ReliableOrdered));
+        next = [&](int number) {
+            Wire wire = nodeData(number);
+            wire.ackFirst = (lastBeforeData - 7) & 15;
+            return wire;
+        };
+    }
+    keepSending(19500, next);
+    ASSERT_EQ(server->count("closed"), 0);
+    const uint32_t lastHeard = Vornet::getTime() - 500;
+    while (server->count("closed") == 0 && Vornet::getTime() - lastHeard < 30000) {
+        server->step();
+        collect();
+        clock.advance(100);
+    }
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("]: connection timeout")) << LogLines::all();
+    EXPECT_FALSE(LogLines::contains("made no progress")) << LogLines::all();
+    EXPECT_GT(Vornet::getTime() - lastHeard, 20000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, StallEndingInSilence, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Outgoing" : "Incoming"; });
 
 // A stall whose peer is heard only now and then: once every so often, or in
 // bursts, after pauses longer than a live peer leaves yet shorter than the

@@ -45,7 +45,7 @@ public:
     {
         if (!after(now, m_movedAt)) return 0;
         const uint32_t since = after(heardAt, m_movedAt) ? heardAt : m_movedAt;
-        uint32_t uncounted = m_silentMs + (now - since);
+        uint32_t uncounted = m_silentMs + (after(now, since) ? now - since : 0);
         if (m_silentMs > 0 && uncounted > uncountedLimit) uncounted = uncountedLimit;
         const uint32_t span = now - m_movedAt;
         return span > uncounted ? span - uncounted : 0;
