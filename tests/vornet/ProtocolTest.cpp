@@ -1361,7 +1361,8 @@ INSTANTIATE_TEST_SUITE_P(Directions, StallEndingInSilence, ::testing::Bool(),
 // peer's packets take the lag and the loss of the link too; when the losses
 // leave it silent for longer than the time-out, it may time out as silent.
 // Several seeds a lossy case; more with QUILLOW_PAUSING_PEER_SEEDS, from
-// QUILLOW_PAUSING_PEER_SEED.
+// QUILLOW_PAUSING_PEER_SEED, and the library's log of a run that goes
+// wrong with QUILLOW_PAUSING_PEER_LOG=1.
 struct PausingPeerCase {
     std::string pattern;
     uint32_t timeoutMs;
@@ -1393,10 +1394,16 @@ std::vector<PausingPeerCase> pausingPeerCases()
         uint32_t timeoutMs, periodMs, heardForMs;
     };
     const Pattern patterns[] = {
-        {"Every1s", 20000, 1000, 0},         {"Every2s", 20000, 2000, 0},   {"Every3s", 20000, 3000, 0},
-        {"Every5s", 20000, 5000, 0},         {"Every10s", 20000, 10000, 0}, {"Every15s", 20000, 15000, 0},
-        {"Every19s", 20000, 19000, 0},       {"Heard2sOf10s", 20000, 10000, 2000},
-        {"Every55sTimeout60s", 60000, 55000, 0}, {"RandomPauses", 20000, 0, 0},
+        {"Every1s", 20000, 1000, 0},
+        {"Every2s", 20000, 2000, 0},
+        {"Every3s", 20000, 3000, 0},
+        {"Every5s", 20000, 5000, 0},
+        {"Every10s", 20000, 10000, 0},
+        {"Every15s", 20000, 15000, 0},
+        {"Every19s", 20000, 19000, 0},
+        {"Heard2sOf10s", 20000, 10000, 2000},
+        {"RandomPauses", 20000, 0, 0},
+        {"Every55sTimeout60s", 60000, 55000, 0},
         {"Every4sTimeout5s", 5000, 4000, 0},
     };
     std::vector<PausingPeerCase> cases;
@@ -1444,14 +1451,20 @@ protected:
         return c.periodMs ? c.periodMs : kPeerStepMs + draws() % (c.timeoutMs - kPeerStepMs);
     }
 
-    // Runs the stall to its end, or for long past any bound; what went
-    // wrong goes to wrong, and the time from the data's last move to the
-    // end is returned (0 when it did not end).
-    uint32_t endOfStall(uint32_t seed, std::ostream& wrong)
+    // What a run saw: when the data last moved and when the server ended
+    // the connection (0 when it did not), and the peer's longest silence as
+    // the server heard it.
+    struct Run {
+        uint32_t stalledFrom = 0;
+        uint32_t endedAt = 0;
+        uint32_t longestSilence = 0;
+    };
+
+    // The data stands still from the start; the peer is heard as the case
+    // says until the server ends the connection, or for long past any bound.
+    Run runStall(uint32_t seed)
     {
         const PausingPeerCase& c = GetParam();
-        reconnect();
-        if (HasFatalFailure()) return 0;
         const unsigned id = server->find("established")->id;
         Vornet_Private::seedLossSimulation(seed);
         server->VNet_simulateLoss(id, c.loss);
@@ -1468,15 +1481,13 @@ protected:
             EXPECT_TRUE(server->VNet_sendData(id, valueStream(5), eVNet_ReliableOrdered));
         }
         const uint32_t start = Vornet::getTime();
-        uint32_t stalledFrom = c.outgoing ? start : 0;
+        Run run;
+        run.stalledFrom = c.outgoing ? start : 0;
         uint32_t periodFrom = start;
         uint32_t period = nextPeriod(draws);
         uint32_t heardAt = start;
-        uint32_t longestSilence = 0;
         std::deque<std::pair<uint32_t, Wire>> onTheWay;
-        uint32_t now = start;
-        for (; now - start < 30 * c.timeoutMs; clock.advance(kStepMs)) {
-            now = Vornet::getTime();
+        for (uint32_t now = start; now - start < 30 * c.timeoutMs; clock.advance(kStepMs), now = Vornet::getTime()) {
             if (now - periodFrom >= period) {
                 periodFrom = now;
                 period = nextPeriod(draws);
@@ -1488,32 +1499,46 @@ protected:
             }
             for (; !onTheWay.empty() && onTheWay.front().first <= now; onTheWay.pop_front()) {
                 peer->send(onTheWay.front().second);
-                if (stalledFrom == 0) stalledFrom = now;
-                longestSilence = std::max(longestSilence, now - heardAt);
+                if (run.stalledFrom == 0) run.stalledFrom = now;
+                run.longestSilence = std::max(run.longestSilence, now - heardAt);
                 heardAt = now;
             }
             server->step();
             collectNewest();
-            if (server->count("closed") != 0) break;
+            if (server->count("closed") != 0) {
+                run.endedAt = now;
+                run.longestSilence = std::max(run.longestSilence, now - heardAt);
+                break;
+            }
         }
-        if (server->count("closed") == 0) {
-            wrong << "seed " << seed << ": still open after " << (now - start) / 1000 << " s\n";
+        if (run.stalledFrom == 0) run.stalledFrom = start;
+        return run;
+    }
+
+    // Runs the stall on a fresh connection; what went wrong goes to wrong,
+    // and the time from the data's last move to the end is returned.
+    uint32_t endOfStall(uint32_t seed, std::ostream& wrong)
+    {
+        const PausingPeerCase& c = GetParam();
+        reconnect();
+        if (HasFatalFailure()) return 0;
+        const Run run = runStall(seed);
+        if (run.endedAt == 0) {
+            wrong << "seed " << seed << ": still open after " << 30 * c.timeoutMs / 1000 << " s\n";
             return 0;
         }
-        if (stalledFrom == 0) stalledFrom = start;
-        const uint32_t endedAfter = now - stalledFrom;
-        longestSilence = std::max(longestSilence, now - heardAt);
-        const std::string stallLine =
-            std::string(c.outgoing ? "outgoing" : "incoming") + " ordered data made no progress for ";
-        const uint32_t toldMs = stalledFor(stallLine);
+        const uint32_t endedAfter = run.endedAt - run.stalledFrom;
+        const uint32_t toldMs =
+            stalledFor(std::string(c.outgoing ? "outgoing" : "incoming") + " ordered data made no progress for ");
         const bool timedOut = server->find("closed")->code == unsigned(eVNet_CloseTimedOut);
         const bool toldStall = toldMs != 0 && toldMs + kStepMs + 100 >= endedAfter && toldMs <= endedAfter + kStepMs;
-        const bool toldSilent = longestSilence > c.timeoutMs && LogLines::contains("]: connection timeout");
+        const bool toldSilent = run.longestSilence > c.timeoutMs && LogLines::contains("]: connection timeout");
         if (!timedOut || endedAfter > 2 * c.timeoutMs || !(toldStall || toldSilent)) {
             if (std::getenv("QUILLOW_PAUSING_PEER_LOG")) wrong << LogLines::all();
             wrong << "seed " << seed << ": ended " << endedAfter << " ms after the data last moved, reason "
-                  << server->find("closed")->code << ", told " << (toldMs ? std::to_string(toldMs) + " ms stalled" : "no stall")
-                  << ", the peer's longest silence " << longestSilence << " ms\n";
+                  << server->find("closed")->code << ", told "
+                  << (toldMs ? std::to_string(toldMs) + " ms stalled" : "no stall") << ", the peer's longest silence "
+                  << run.longestSilence << " ms\n";
         }
         return endedAfter;
     }
