@@ -1162,6 +1162,22 @@ protected:
         }
     }
 
+    // Ordered data that stands still one way from now on: ours, handed over
+    // here and never reported received by the peer's packets, or the
+    // peer's message 1, held for a message 0 that never comes. Returns the
+    // peer's packet under a given number.
+    std::function<Wire(int)> standStill(bool outgoing, unsigned id)
+    {
+        if (!outgoing) return [this](int number) { return appData(number, 1, 7); };
+        const int lastBeforeData = serverLast;
+        EXPECT_TRUE(server->VNet_sendData(id, valueStream(5), eVNet_ReliableOrdered));
+        return [this, lastBeforeData](int number) {
+            Wire wire = nodeData(number);
+            wire.ackFirst = (lastBeforeData - 7) & 15;
+            return wire;
+        };
+    }
+
     int seq = 2;
     // Whether the server sent a disconnect.
     bool toldPeer = false;
@@ -1275,16 +1291,7 @@ TEST_P(StalledDataAcrossSilence, TheSilenceDoesNotCountAndTheStallStillEnds)
 {
     const SilenceCase c = GetParam();
     establish();
-    const int lastBeforeData = serverLast;
-    std::function<Wire(int)> next = [&](int number) { return appData(number, 1, 7); };
-    if (c.outgoing) {
-        ASSERT_TRUE(server->VNet_sendData(1, valueStream(5), eVNet_ReliableOrdered));
-        next = [&](int number) {
-            Wire wire = nodeData(number);
-            wire.ackFirst = (lastBeforeData - 7) & 15;
-            return wire;
-        };
-    }
+    const std::function<Wire(int)> next = standStill(c.outgoing, 1);
     const uint32_t stalledFrom = Vornet::getTime();
     keepSending(5000, next);
     for (uint32_t elapsed = 0; elapsed < c.silenceMs; elapsed += kStepMs) {
@@ -1323,19 +1330,8 @@ class StallEndingInSilence : public StalledData, public ::testing::WithParamInte
 
 TEST_P(StallEndingInSilence, TimesOutAsSilent)
 {
-    const bool outgoing = GetParam();
     establish();
-    const int lastBeforeData = serverLast;
-    std::function<Wire(int)> next = [&](int number) { return appData(number, 1, 7); };
-    if (outgoing) {
-        ASSERT_TRUE(server->VNet_sendData(1, valueStream(5), eVNet_ReliableOrdered));
-        next = [&](int number) {
-            Wire wire = nodeData(number);
-            wire.ackFirst = (lastBeforeData - 7) & 15;
-            return wire;
-        };
-    }
-    keepSending(19500, next);
+    keepSending(19500, standStill(GetParam(), 1));
     ASSERT_EQ(server->count("closed"), 0);
     const uint32_t lastHeard = Vornet::getTime() - 500;
     while (server->count("closed") == 0 && Vornet::getTime() - lastHeard < 30000) {
@@ -1470,16 +1466,7 @@ protected:
         server->VNet_simulateLoss(id, c.loss);
         server->VNet_simulateLag(id, c.lagMs);
         std::minstd_rand draws(seed);
-        const int lastBeforeData = serverLast;
-        std::function<Wire(int)> next = [&](int number) { return appData(number, 1, 7); };
-        if (c.outgoing) {
-            next = [&](int number) {
-                Wire wire = nodeData(number);
-                wire.ackFirst = (lastBeforeData - 7) & 15;
-                return wire;
-            };
-            EXPECT_TRUE(server->VNet_sendData(id, valueStream(5), eVNet_ReliableOrdered));
-        }
+        const std::function<Wire(int)> next = standStill(c.outgoing, id);
         const uint32_t start = Vornet::getTime();
         Run run;
         run.stalledFrom = c.outgoing ? start : 0;
