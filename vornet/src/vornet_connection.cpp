@@ -689,9 +689,9 @@ bool VNet_Connection::checkStalledData(uint32_t now)
     if (!connected || m_ordersInFlight == 0) m_outgoingStall.moved(now);
     if (!connected || !incomingDataWaits(now)) m_incomingStall.moved(now);
     if (!connected) return false;
-    if (stoodStillWhileHeard(m_outgoingStall)) {
+    if (stoodStillWhileHeard(m_outgoingStall, now)) {
         endStalled("outgoing", now - m_outgoingStall.movedAt());
-    } else if (stoodStillWhileHeard(m_incomingStall)) {
+    } else if (stoodStillWhileHeard(m_incomingStall, now)) {
         endStalled("incoming", now - m_incomingStall.movedAt());
     } else {
         return false;
@@ -727,14 +727,20 @@ uint32_t VNet_Connection::silenceAllowance() const
     return std::max(2 * resendTimeout(), kLeastRestartSilenceMs);
 }
 
-// Ordered data stood still while packets kept coming once, up to the
-// peer's last packet, it stood still for longer than a time-out, the
-// peer's silences not counted (noteSilence). Under loss its last progress
-// may be much older than the last packet: a peer that falls silent
-// meanwhile times out as silent (checkTimeout), and the line says so.
-bool VNet_Connection::stoodStillWhileHeard(const StallWatch& watch) const
+// Ordered data stood still while the peer was heard once it stood still
+// for longer than a time-out, the peer's silences not counted
+// (noteSilence). Under loss its last progress may be much older than the
+// last packet: a peer that falls silent meanwhile times out as silent
+// (checkTimeout), and the line says so. A peer heard only now and then
+// pauses again and again: what one stall leaves out is bounded by what one
+// outage that the time-out lets pass leaves out, so such a stall ends
+// within twice the time-out after the data last moved.
+bool VNet_Connection::stoodStillWhileHeard(const StallWatch& watch, uint32_t now) const
 {
-    return watch.stillWhileHeard(m_stats.lastReceiveTime) > connectionTimeout();
+    const uint32_t timeout = connectionTimeout();
+    const uint32_t allowance = silenceAllowance();
+    const uint32_t uncountedLimit = timeout > allowance ? timeout - allowance : 0;
+    return watch.stillFor(now, m_stats.lastReceiveTime, uncountedLimit) > timeout;
 }
 
 // The peer's ordered data waits here when some is held for its turn, or

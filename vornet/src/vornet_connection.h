@@ -281,7 +281,7 @@ private:
     bool incomingDataWaits(uint32_t now) const;
     void noteSilence();
     uint32_t silenceAllowance() const;
-    bool stoodStillWhileHeard(const StallWatch& watch) const;
+    bool stoodStillWhileHeard(const StallWatch& watch, uint32_t now) const;
     void endStalled(const char* direction, uint32_t stalledMs);
     void endMixedUp();
     void noteStaleCopy(int s, uint32_t now);
