@@ -111,7 +111,8 @@ public:
     void startClient()
     {
         client = std::make_unique<DiscoveringClient>();
-        ASSERT_NE(openOnAnyUdpPort(*client), 0);
+        clientPort = openOnAnyUdpPort(*client);
+        ASSERT_NE(clientPort, 0);
     }
     Vornet& libraryObject() { return library; }
 
@@ -153,6 +154,7 @@ protected:
     }
 
     std::unique_ptr<DiscoveringClient> client;
+    unsigned short clientPort = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -304,30 +306,28 @@ INSTANTIATE_TEST_SUITE_P(
 // The reader beside failed sends
 
 // One control used from one thread, as a game uses it: each step it
-// connects to 127.0.0.1:0, whose request fails to send, while datagrams
-// keep the socket reader draining the same socket. Under ThreadSanitizer a
-// state that both threads write shows as a data race.
-TEST_F(UdpPorts, ReaderDrainsBesideFailedSends)
+// connects to 127.0.0.1:0, whose request fails to send, while a stranger's
+// datagrams keep the socket reader draining that control's socket. Under
+// ThreadSanitizer a state of the socket that both threads write shows as a
+// data race.
+TEST_F(UdpPorts, ReaderDrainsASocketBesideItsFailedSends)
 {
-    RecordingControl server;
-    const unsigned short port = openOnAnyUdpPort(server);
-    ASSERT_NE(port, 0);
     platform::UdpSocket stranger;
     ASSERT_TRUE(stranger.open());
     ASSERT_TRUE(stranger.bind(platform::kLoopbackAddress, 0));
     library.setConnectionTimeout(500);
     const VNet_Address nowhere = transport_test::loopback(0);
     for (int round = 0; round < 1000; ++round) {
-        ASSERT_TRUE(stranger.sendTo("?", 1, {platform::kLoopbackAddress, port}));
+        ASSERT_TRUE(stranger.sendTo("?", 1, {platform::kLoopbackAddress, clientPort}));
         client->VNet_Connect(nowhere, nullptr);
         client->step();
-        server.step();
     }
     EXPECT_TRUE(LogLines::contains("VNet_SocketUDP::sendPacket(): send failed")) << LogLines::all();
-    // Both sockets still carry a connection.
-    client->events.clear();
-    const unsigned id = client->VNet_Connect(transport_test::loopback(port), nullptr);
-    ASSERT_NE(id, 0u) << LogLines::all();
+    // The socket still carries a connection.
+    RecordingControl server;
+    const unsigned short port = openOnAnyUdpPort(server);
+    ASSERT_NE(port, 0);
+    ASSERT_NE(client->VNet_Connect(transport_test::loopback(port), nullptr), 0u) << LogLines::all();
     ASSERT_TRUE(runUntil([&] { return server.count("established") == 1; }, {&server})) << LogLines::all();
 }
 

@@ -43,9 +43,9 @@ bool VNet_SocketUDP::initSocket(uint16_t port, UdpPortUse use)
     }
     // Without address reuse the bind below fails on a port that any other
     // socket holds, so a control's port is never split with another
-    // process. Listeners take reuse on, and so do only the ports of other
-    // listeners. A port the system picks gets none either: with reuse on it
-    // could pick one that a listener already has.
+    // process. Listeners turn reuse on, which lets them share with other
+    // listeners only. A port the system picks gets none: with reuse on, the
+    // system could pick one that a listener already has.
     m_openToOtherProcesses = use == UdpPortUse::DiscoveryListening && port != 0;
     if (m_openToOtherProcesses && !m_socket.setReuseAddress()) {
         logMessage(LogWarning, "VNet_SocketUDP::initSocket(): enabling SO_REUSEADDR failed");
