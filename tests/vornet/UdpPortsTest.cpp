@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -45,6 +46,16 @@ struct Holder {
 
     std::string output() const { return program->output(); }
     bool said(const std::string& text) const { return output().find(text) != std::string::npos; }
+    // Its "message N" lines, without the library's lines between them.
+    std::string messages() const
+    {
+        std::istringstream lines(output());
+        std::string text;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("message ", 0) == 0) text += line + "\n";
+        }
+        return text;
+    }
 };
 
 // Waits for the program's first line about the port, as a user would read
@@ -198,9 +209,8 @@ TEST_P(TwoPrograms, AControlsPortIsItsProgramsAloneAndListenersShare)
         ASSERT_TRUE(runUntil([&] { return first.said(last); })) << first.output();
         std::string expected;
         for (uint32_t i = 0; i < kMessages; ++i) expected += "message " + std::to_string(i) + "\n";
-        const std::string output = first.output();
-        EXPECT_EQ(output.substr(output.find("message 0\n"), expected.size()), expected) << output;
-        EXPECT_FALSE(second.said("message ")) << second.output();
+        EXPECT_EQ(first.messages(), expected) << first.output();
+        EXPECT_EQ(second.messages(), "") << second.output();
     } else {
         // Each program that listens answers, the first whatever the second
         // did; a second round shows no third answerer.
