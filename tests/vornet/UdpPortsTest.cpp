@@ -7,14 +7,12 @@
 // watches.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
+#include <vector>
 
 #include "ControlSupport.h"
 #include "platform/NameLookup.h"
@@ -31,11 +29,6 @@ constexpr uint32_t kMessages = 20;
 // 127.255.255.255: the loopback network's broadcast address, which every
 // socket on the port gets, as on a real network.
 constexpr uint32_t kLoopbackBroadcast = 0x7FFFFFFF;
-
-std::string outputFile(const std::string& name)
-{
-    return (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()) + ".txt")).string();
-}
 
 // The port holder program in a role on a port, once it has said whether it
 // holds it.
@@ -63,8 +56,9 @@ struct Holder {
 Holder startHolder(const std::string& name, const std::string& role, unsigned short port)
 {
     Holder holder;
-    holder.program = std::make_unique<ChildProcess>(
-        std::vector<std::string>{QUILLOW_PORT_HOLDER, role, std::to_string(port), "60"}, outputFile(name));
+    holder.program =
+        std::make_unique<ChildProcess>(std::vector<std::string>{QUILLOW_PORT_HOLDER, role, std::to_string(port), "60"},
+                                       quillow::test::outputFileFor(name));
     const uint32_t end = Vornet::getTime() + kAnnounceLimitMs;
     for (;;) {
         const std::string output = holder.output();

@@ -35,7 +35,9 @@ void SocketReader::readReadySockets(int readyCount)
 
 void SocketReader::run()
 {
-    if (!m_core.readable.isOpen()) logMessage(LogError, "Vornet: the system gave no watch on sockets - nothing is received over UDP");
+    if (!m_core.readable.isOpen()) {
+        logMessage(LogError, "Vornet: the system gave no watch on sockets - nothing is received over UDP");
+    }
     for (;;) {
         // Noted before the stop flag is read, so a wake-up in between is
         // not missed by the idle wait.
