@@ -369,6 +369,10 @@ private:
     void noteTripAfterLateAnswer(uint32_t sentAt);
     uint32_t lateTripHeld(uint32_t now) const;
     void followTrip(uint32_t now, uint32_t trip, bool resent);
+    void noteResentAnswered(int n, uint32_t now);
+    uint32_t resentCopiesBound() const;
+    void rollTripSpans(uint32_t now);
+    bool answersOutlastTimeout() const;
     void peerTookRate();
     uint32_t longestTrip() const;
     uint32_t reuseWait() const;
@@ -636,6 +640,9 @@ private:
     // Time-out resends since a packet sent once was answered: each doubles
     // the resend time-out, up to a bound (resendTimeout).
     uint8_t m_resendBackoff = 0;
+    // Packets answered only once sent again since a packet sent once was,
+    // up to a window's worth (answersOutlastTimeout).
+    uint8_t m_resentAnswered = 0;
     // Whether the packet under each number was reported missing or sent
     // again (doubtfulCopiesWait).
     bool m_doubtfulCopies[kSequenceCount] = {};
@@ -668,6 +675,9 @@ private:
     uint32_t m_tripSpanStart = 0;
     // The shortest round trip of the same spans (reuseWait).
     uint32_t m_shortestTripIn[2] = {UINT32_MAX, UINT32_MAX};
+    // The longest time from the first sending of a packet sent again to
+    // its answer, over the same spans (noteResentAnswered).
+    uint32_t m_resentBoundIn[2] = {};
     // False while the next trip replaces what is remembered.
     bool m_tripMeasured = false;
     // Whether a packet sent once gave a trip since then (answeredLate).

@@ -18,6 +18,7 @@
 // to the outage's pace long after it ended.
 #include <algorithm>
 
+#include "vornet/vornet.h"
 #include "vornet_connection.h"
 
 namespace Vornet_Private {
@@ -104,8 +105,12 @@ void VNet_Connection::followAcknowledged(const AckSection& section, uint32_t rec
             if (resent && answeredLate(n) && sentSinceSilence && m_history[n]->kind != KindConnectRequest) {
                 noteLateAnswer(receiveTime, m_firstSentAt[n], int64_t(receiveTime) - m_firstSentAt[n]);
             }
+            if (resent) noteResentAnswered(n, receiveTime);
             if (sentAt == 0) continue;
-            noteTripAfterLateAnswer(sentAt);
+            // A packet sent again may have gone before its first sending
+            // could be answered; its answer then reads as a trip shorter
+            // than the path's, and says nothing of copies on their way.
+            if (!resent) noteTripAfterLateAnswer(sentAt);
             followTrip(receiveTime, countedTrip(int64_t(receiveTime) - sentAt), resent);
             measured = true;
         }
@@ -240,6 +245,45 @@ void VNet_Connection::peerTookRate()
     m_tripMeasured = false;
 }
 
+// A packet sent again may have gone again before the answer to its first
+// sending could come: its answer, whichever sending it answers, then reads
+// as a trip shorter than the path's, and says only that the copy answered
+// took no longer than the time since the first sending. On a path whose
+// delay rose past the time-out, every packet goes again before its answer
+// comes, and that bound is all the connection learns of the copies still
+// on their way until a packet sent once is answered (doubtfulCopiesWait).
+// Packets first sent before a silence of the link bound nothing but the
+// silence.
+void VNet_Connection::noteResentAnswered(int n, uint32_t now)
+{
+    if (m_resentAnswered < kWindow) ++m_resentAnswered;
+    const uint32_t firstSentAt = m_firstSentAt[n];
+    if (int32_t(firstSentAt - m_linkBackAt) < 0 || m_history[n]->kind == KindConnectRequest) return;
+    rollTripSpans(now);
+    m_resentBoundIn[0] = std::max(m_resentBoundIn[0], uint32_t(clampTrip(int64_t(now) - firstSentAt)));
+}
+
+// The bound of the copies of packets sent again, over the same spans as
+// the trips.
+uint32_t VNet_Connection::resentCopiesBound() const
+{
+    return std::max(m_resentBoundIn[0], m_resentBoundIn[1]);
+}
+
+// Whether the time-out may back off past a second: the peer is heard, yet
+// a window's worth of packets were each answered only once sent again,
+// none of those sent once. On a path whose round trip is longer than the
+// time-out, every packet goes again before its answer can come, and only
+// a longer time-out lets one be answered as it went, which gives the trip.
+// On a path that loses packets, one sent once is answered among the next
+// few. During an outage nothing is heard, and each packet still goes every
+// second.
+bool VNet_Connection::answersOutlastTimeout() const
+{
+    const bool heard = Vornet::getTime() - m_lastArrivalAt <= kSilenceMs;
+    return heard && m_resentAnswered >= kWindow;
+}
+
 // The longest trip must never count short (windowFull): on a path whose
 // trips vary, the longest ones are rare, and a trip as long comes again. So
 // it is the longest of the trips measured in the current span of time and
@@ -251,7 +295,10 @@ void VNet_Connection::peerTookRate()
 void VNet_Connection::followTrip(uint32_t now, uint32_t trip, bool resent)
 {
     const uint32_t shortest = resent ? UINT32_MAX : trip;
-    if (!resent) m_resendBackoff = 0;
+    if (!resent) {
+        m_resendBackoff = 0;
+        m_resentAnswered = 0;
+    }
     if (!m_tripMeasured) {
         m_longestTripIn[0] = m_longestTripIn[1] = trip;
         m_shortestTripIn[0] = m_shortestTripIn[1] = shortest;
@@ -262,16 +309,22 @@ void VNet_Connection::followTrip(uint32_t now, uint32_t trip, bool resent)
         return;
     }
     if (!resent) m_tripOfSentOnce = true;
-    if (now - m_tripSpanStart >= kTripSpanMs) {
-        m_longestTripIn[1] = m_longestTripIn[0];
-        m_longestTripIn[0] = 0;
-        m_shortestTripIn[1] = m_shortestTripIn[0];
-        m_shortestTripIn[0] = UINT32_MAX;
-        m_tripSpanStart = now;
-        m_sectionsMeasured = kSectionsToTrust;
-    }
+    rollTripSpans(now);
     m_longestTripIn[0] = std::max(m_longestTripIn[0], trip);
     m_shortestTripIn[0] = std::min(m_shortestTripIn[0], shortest);
+}
+
+void VNet_Connection::rollTripSpans(uint32_t now)
+{
+    if (!m_tripMeasured || now - m_tripSpanStart < kTripSpanMs) return;
+    m_longestTripIn[1] = m_longestTripIn[0];
+    m_longestTripIn[0] = 0;
+    m_shortestTripIn[1] = m_shortestTripIn[0];
+    m_shortestTripIn[0] = UINT32_MAX;
+    m_resentBoundIn[1] = m_resentBoundIn[0];
+    m_resentBoundIn[0] = 0;
+    m_tripSpanStart = now;
+    m_sectionsMeasured = kSectionsToTrust;
 }
 
 uint32_t VNet_Connection::longestTrip() const
@@ -318,7 +371,7 @@ uint32_t VNet_Connection::longestTripBound() const
 // near nothing one time in four.
 uint32_t VNet_Connection::doubtfulCopiesWait() const
 {
-    const uint32_t wait = reuseWait();
+    const uint32_t wait = std::max(reuseWait(), resentCopiesBound());
     if (tripsTrusted()) return wait;
     const bool fastPath = longestTrip() == 0 && m_sectionsMeasured >= kWindow;
     return fastPath ? wait : std::max(wait, kFirstTripGuessMs);
