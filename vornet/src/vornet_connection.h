@@ -372,6 +372,7 @@ private:
     void noteResentAnswered(int n, uint32_t now);
     uint32_t resentCopiesBound() const;
     void rollTripSpans(uint32_t now);
+    void rollResentBounds(uint32_t now);
     bool answersOutlastTimeout() const;
     void peerTookRate();
     uint32_t longestTrip() const;
@@ -676,8 +677,10 @@ private:
     // The shortest round trip of the same spans (reuseWait).
     uint32_t m_shortestTripIn[2] = {UINT32_MAX, UINT32_MAX};
     // The longest time from the first sending of a packet sent again to
-    // its answer, over the same spans (noteResentAnswered).
+    // its answer, in this span of time and the one before, and when this
+    // span began (noteResentAnswered).
     uint32_t m_resentBoundIn[2] = {};
+    uint32_t m_resentBoundSpanStart = 0;
     // False while the next trip replaces what is remembered.
     bool m_tripMeasured = false;
     // Whether a packet sent once gave a trip since then (answeredLate).

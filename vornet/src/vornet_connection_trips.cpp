@@ -181,7 +181,10 @@ void VNet_Connection::noteArrival(uint32_t now)
     const bool silent = m_lastArrivalAt != 0 && gap > kSilenceMs;
     m_lastArrivalAt = now;
     if (!silent) return;
-    if (gap > 2 * longestTripBound() && gap > 4 * intervalMs(m_pacingAsked)) m_linkBackAt = now;
+    if (gap <= 2 * longestTripBound() || gap <= 4 * intervalMs(m_pacingAsked)) return;
+    m_linkBackAt = now;
+    // Copies sent before the silence were lost in it or have come since.
+    m_resentBoundIn[0] = m_resentBoundIn[1] = 0;
 }
 
 // A report of a packet sent again that came late (answeredLate) tells that
@@ -256,15 +259,14 @@ void VNet_Connection::peerTookRate()
 // silence.
 void VNet_Connection::noteResentAnswered(int n, uint32_t now)
 {
-    if (m_resentAnswered < kWindow) ++m_resentAnswered;
     const uint32_t firstSentAt = m_firstSentAt[n];
     if (int32_t(firstSentAt - m_linkBackAt) < 0 || m_history[n]->kind == KindConnectRequest) return;
-    rollTripSpans(now);
+    if (m_resentAnswered < kWindow) ++m_resentAnswered;
+    rollResentBounds(now);
     m_resentBoundIn[0] = std::max(m_resentBoundIn[0], uint32_t(clampTrip(int64_t(now) - firstSentAt)));
 }
 
-// The bound of the copies of packets sent again, over the same spans as
-// the trips.
+// The bound of the copies of packets sent again, lately.
 uint32_t VNet_Connection::resentCopiesBound() const
 {
     return std::max(m_resentBoundIn[0], m_resentBoundIn[1]);
@@ -308,10 +310,26 @@ void VNet_Connection::followTrip(uint32_t now, uint32_t trip, bool resent)
         m_sectionsMeasured = 0;
         return;
     }
-    if (!resent) m_tripOfSentOnce = true;
-    rollTripSpans(now);
+    // A trip read from a packet sent again is no more than a bound from
+    // below: it may lengthen the longest trip, never age out the trips
+    // that showed the path.
+    if (!resent) {
+        m_tripOfSentOnce = true;
+        rollTripSpans(now);
+        rollResentBounds(now);
+    }
     m_longestTripIn[0] = std::max(m_longestTripIn[0], trip);
     m_shortestTripIn[0] = std::min(m_shortestTripIn[0], shortest);
+}
+
+// Every answer moves the bounds' spans on, so that the bound of copies
+// sent while the delay was high is forgotten once they can all have come.
+void VNet_Connection::rollResentBounds(uint32_t now)
+{
+    if (now - m_resentBoundSpanStart < kTripSpanMs) return;
+    m_resentBoundIn[1] = m_resentBoundIn[0];
+    m_resentBoundIn[0] = 0;
+    m_resentBoundSpanStart = now;
 }
 
 void VNet_Connection::rollTripSpans(uint32_t now)
@@ -321,8 +339,6 @@ void VNet_Connection::rollTripSpans(uint32_t now)
     m_longestTripIn[0] = 0;
     m_shortestTripIn[1] = m_shortestTripIn[0];
     m_shortestTripIn[0] = UINT32_MAX;
-    m_resentBoundIn[1] = m_resentBoundIn[0];
-    m_resentBoundIn[0] = 0;
     m_tripSpanStart = now;
     m_sectionsMeasured = kSectionsToTrust;
 }
