@@ -366,6 +366,7 @@ private:
     void noteUnanswered(uint32_t receiveTime);
     void noteArrival(uint32_t now);
     void noteLateAnswer(uint32_t now, uint32_t firstSentAt, int64_t trip);
+    void noteSentOnceAnswered(uint32_t sentAt);
     void noteTripAfterLateAnswer(uint32_t sentAt);
     uint32_t lateTripHeld(uint32_t now) const;
     void followTrip(uint32_t now, uint32_t trip, bool resent);

@@ -52,6 +52,13 @@ constexpr uint32_t kSilenceMs = 1000;
 // show the path as it is since (noteLateAnswer).
 constexpr uint32_t kLateTripMemoryMs = 10000;
 
+// Packets answered in a row only once sent again, none sent once, before
+// their answers bound the copies on their way (noteResentAnswered). On a
+// path that loses packets, one sent once is answered among the next few,
+// and a packet lost once and answered as it went again bounds nothing but
+// the time-out it waited.
+constexpr uint8_t kResentAnswersToBound = VNet_Connection::kWindow / 2;
+
 int64_t clampTrip(int64_t milliseconds)
 {
     return milliseconds < 0 ? 0 : milliseconds > 0xFFFF ? 0xFFFF : milliseconds;
@@ -105,12 +112,12 @@ void VNet_Connection::followAcknowledged(const AckSection& section, uint32_t rec
             if (resent && answeredLate(n) && sentSinceSilence && m_history[n]->kind != KindConnectRequest) {
                 noteLateAnswer(receiveTime, m_firstSentAt[n], int64_t(receiveTime) - m_firstSentAt[n]);
             }
-            if (resent) noteResentAnswered(n, receiveTime);
+            if (resent) {
+                noteResentAnswered(n, receiveTime);
+            } else {
+                noteSentOnceAnswered(m_lastSentAt[n]);
+            }
             if (sentAt == 0) continue;
-            // A packet sent again may have gone before its first sending
-            // could be answered; its answer then reads as a trip shorter
-            // than the path's, and says nothing of copies on their way.
-            if (!resent) noteTripAfterLateAnswer(sentAt);
             followTrip(receiveTime, countedTrip(int64_t(receiveTime) - sentAt), resent);
             measured = true;
         }
@@ -215,7 +222,18 @@ void VNet_Connection::noteLateAnswer(uint32_t now, uint32_t firstSentAt, int64_t
     m_tripsCaughtUpFrom = 0;
 }
 
-// The first trip of a packet sent after the last late answer.
+// A packet sent once and answered shows the path as it is, whatever lay
+// between: the time-out is long enough for its answer, and copies sent
+// after it are covered by the trips. One sent again may have gone before
+// its first sending could be answered; its answer then reads as a trip
+// shorter than the path's, and says nothing of copies on their way.
+void VNet_Connection::noteSentOnceAnswered(uint32_t sentAt)
+{
+    m_resentAnswered = 0;
+    noteTripAfterLateAnswer(sentAt);
+}
+
+// The first packet sent once after the last late answer that is answered.
 void VNet_Connection::noteTripAfterLateAnswer(uint32_t sentAt)
 {
     if (m_lateTrip != 0 && m_tripsCaughtUpFrom == 0 && int32_t(sentAt - m_lateTripAt) > 0) {
@@ -254,15 +272,17 @@ void VNet_Connection::peerTookRate()
 // took no longer than the time since the first sending. On a path whose
 // delay rose past the time-out, every packet goes again before its answer
 // comes, and that bound is all the connection learns of the copies still
-// on their way until a packet sent once is answered (doubtfulCopiesWait).
-// Packets first sent before a silence of the link bound nothing but the
-// silence.
+// on their way until a packet sent once is answered (doubtfulCopiesWait):
+// copies sent while the delay was high, overtaken once it falls, would
+// come after their numbers came round. Packets first sent before a silence
+// of the link bound nothing but the silence.
 void VNet_Connection::noteResentAnswered(int n, uint32_t now)
 {
     const uint32_t firstSentAt = m_firstSentAt[n];
     if (int32_t(firstSentAt - m_linkBackAt) < 0 || m_history[n]->kind == KindConnectRequest) return;
     if (m_resentAnswered < kWindow) ++m_resentAnswered;
     rollResentBounds(now);
+    if (m_resentAnswered < kResentAnswersToBound) return;
     m_resentBoundIn[0] = std::max(m_resentBoundIn[0], uint32_t(clampTrip(int64_t(now) - firstSentAt)));
 }
 
@@ -297,10 +317,7 @@ bool VNet_Connection::answersOutlastTimeout() const
 void VNet_Connection::followTrip(uint32_t now, uint32_t trip, bool resent)
 {
     const uint32_t shortest = resent ? UINT32_MAX : trip;
-    if (!resent) {
-        m_resendBackoff = 0;
-        m_resentAnswered = 0;
-    }
+    if (!resent) m_resendBackoff = 0;
     if (!m_tripMeasured) {
         m_longestTripIn[0] = m_longestTripIn[1] = trip;
         m_shortestTripIn[0] = m_shortestTripIn[1] = shortest;
