@@ -334,6 +334,10 @@ void VNet_Connection::followTrip(uint32_t now, uint32_t trip, bool resent)
         m_tripOfSentOnce = true;
         rollTripSpans(now);
         rollResentBounds(now);
+    } else if (now - m_tripSpanStart >= kTripSpanMs) {
+        // A whole span of trips is as good as enough sections, whichever
+        // kind the last one is (reuseWait).
+        m_sectionsMeasured = kSectionsToTrust;
     }
     m_longestTripIn[0] = std::max(m_longestTripIn[0], trip);
     m_shortestTripIn[0] = std::min(m_shortestTripIn[0], shortest);
