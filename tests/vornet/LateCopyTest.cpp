@@ -538,8 +538,8 @@ INSTANTIATE_TEST_SUITE_P(SlowPaths, FixedDelayBothWays,
 // counter one higher every 100 ms. Without loss no connection may end, no
 // message may arrive twice or out of order, and the counter the client
 // sees may never go back; with loss, a run in a hundred at most may go
-// wrong and about one in eight end. Each case prints the runs that ended and those
-// that went wrong. To run more seeds, or to repeat one:
+// wrong and about one in eight end. Each case prints the runs that ended
+// and those that went wrong. To run more seeds, or to repeat one:
 //   QUILLOW_DELAY_STEPS_SEEDS=<seeds a case>  QUILLOW_DELAY_STEPS_SEED=<first seed>
 struct StepCase {
     const char* name;
