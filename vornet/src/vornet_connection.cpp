@@ -863,9 +863,15 @@ void VNet_Connection::rollStatistics(uint32_t now)
 
 void VNet_Connection::releaseDelayed(uint32_t now, bool all)
 {
-    while (m_delayed.first() && (all || static_cast<int32_t>(now - m_delayed.first()->payload->getTime()) >= 0)) {
-        VNet_Packet* packet = m_delayed.first()->payload;
-        m_delayed.remove(m_delayed.first());
+    const bool overtaking = m_control->simulatedOvertaking;
+    for (auto* node = m_delayed.first(); node;) {
+        VNet_Packet* packet = node->payload;
+        if (!all && static_cast<int32_t>(now - packet->getTime()) < 0) {
+            if (!overtaking) return;
+            node = node->next;
+            continue;
+        }
+        node = m_delayed.remove(node);
         m_control->routePacket(packet);
     }
 }

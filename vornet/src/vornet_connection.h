@@ -369,9 +369,15 @@ private:
     void noteUnanswered(uint32_t receiveTime);
     void noteArrival(uint32_t now);
     void noteLateAnswer(uint32_t now, uint32_t firstSentAt, int64_t trip);
+    void noteSentOnceAnswered(uint32_t sentAt);
     void noteTripAfterLateAnswer(uint32_t sentAt);
     uint32_t lateTripHeld(uint32_t now) const;
     void followTrip(uint32_t now, uint32_t trip, bool resent);
+    void noteResentAnswered(int n, uint32_t now);
+    uint32_t resentCopiesBound() const;
+    void rollTripSpans(uint32_t now);
+    void rollResentBounds(uint32_t now);
+    bool answersOutlastTimeout() const;
     void peerTookRate();
     uint32_t longestTrip() const;
     uint32_t reuseWait() const;
@@ -652,6 +658,9 @@ private:
     // Time-out resends since a packet sent once was answered: each doubles
     // the resend time-out, up to a bound (resendTimeout).
     uint8_t m_resendBackoff = 0;
+    // Packets answered only once sent again since a packet sent once was,
+    // up to a window's worth (answersOutlastTimeout).
+    uint8_t m_resentAnswered = 0;
     // Whether the packet under each number was reported missing or sent
     // again (doubtfulCopiesWait).
     bool m_doubtfulCopies[kSequenceCount] = {};
@@ -684,6 +693,11 @@ private:
     uint32_t m_tripSpanStart = 0;
     // The shortest round trip of the same spans (reuseWait).
     uint32_t m_shortestTripIn[2] = {UINT32_MAX, UINT32_MAX};
+    // The longest time from the first sending of a packet sent again to
+    // its answer, in this span of time and the one before, and when this
+    // span began (noteResentAnswered).
+    uint32_t m_resentBoundIn[2] = {};
+    uint32_t m_resentBoundSpanStart = 0;
     // False while the next trip replaces what is remembered.
     bool m_tripMeasured = false;
     // Whether a packet sent once gave a trip since then (answeredLate).
