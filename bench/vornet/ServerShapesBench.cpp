@@ -5,7 +5,9 @@
 // beside small ordered messages to each client, one a frame or 20 a
 // second; and a
 // backlog, 200 objects each sending eight a second, more than the links
-// take, for 30 s. Each reports the server's own processor time per game
+// take, for 30 s; and movers whose traffic pauses, standing still for
+// 2 s and moving for 2 s, or 2 s at 40% loss and 2 s at none, over and
+// over. Each reports the server's own processor time per game
 // second (its objects giving their state, its input, output and replicator
 // steps, on the thread's processor clock), the 99th percentile of its
 // output step, what its clients received each second, and the allocations
@@ -15,8 +17,8 @@
 // frame's cost can be seen to follow the backlog or not. The movers'
 // memory runs of their own report beside these figures the bytes the
 // server holds of what its own calls made, counted through the hooks, at
-// the end of the 20 s and once its clients have all left, and the
-// difference over the object-client pairs: what a pair holds. Counting
+// the end of the 20 s, once its clients have all left and 30 s later, and
+// the difference over the object-client pairs: what a pair holds. Counting
 // the bytes costs processor time, which the other runs measure.
 #include <benchmark/benchmark.h>
 
@@ -44,16 +46,19 @@ struct Measured {
     uint64_t events = 0;
     uint64_t messages = 0;
     double seconds = 0;
-    // With the bytes counted: the bytes the server holds with its clients
-    // and after they have left; the pairs of objects and clients.
+    // With the bytes counted: the bytes the server holds with its clients,
+    // after they have left and 30 s later; the pairs of objects and
+    // clients.
     int64_t liveBytes = 0;
     int64_t liveBytesLeft = 0;
+    int64_t liveBytesLongLeft = 0;
     double pairs = 0;
 };
 
 // Makes a crowd of that size on that link, on a stepped clock, lets it
 // move for the run's settling time and then measures the server, and with
-// the bytes counted, what it holds then and once its clients have left;
+// the bytes counted, what it holds then, once its clients have left and
+// after its objects moved on alone for 30 s;
 // false, the benchmark skipped, when the clients did not get every object
 // or the server did not see them leave.
 bool measureCrowd(benchmark::State& state, int objects, int clients, const moving_crowd::Link& link, const Run& run,
@@ -72,14 +77,14 @@ bool measureCrowd(benchmark::State& state, int objects, int clients, const movin
         return false;
     }
     const uint32_t measureFrom = crowd.now() + run.settleMs;
-    while (crowd.now() < measureFrom) crowd.frame(true);
+    while (crowd.now() < measureFrom) crowd.trafficFrame();
     measured = Measured{};
     measured.load.clock = platform::threadCpuMicroseconds;
     measured.load.allocationsSoFar = CountedAllocations::soFar;
     crowd.restartArrivals();
     const uint64_t messagesBefore = crowd.messagesTaken();
     crowd.measureServer(&measured.load);
-    while (crowd.now() < measureFrom + run.measuredMs) crowd.frame(true);
+    while (crowd.now() < measureFrom + run.measuredMs) crowd.trafficFrame();
     crowd.measureServer(nullptr);
     measured.updates = crowd.arrivals().updates;
     measured.events = crowd.eventNodeEventsTaken();
@@ -93,6 +98,9 @@ bool measureCrowd(benchmark::State& state, int objects, int clients, const movin
         return false;
     }
     measured.liveBytesLeft = CountedAllocations::liveBytes();
+    const uint32_t leftAt = crowd.now();
+    while (crowd.now() < leftAt + 30000) crowd.frame(true);
+    measured.liveBytesLongLeft = CountedAllocations::liveBytes();
     return true;
 }
 
@@ -124,6 +132,7 @@ void report(benchmark::State& state, const Measured& measured)
     if (measured.pairs == 0) return;
     state.counters["live_mb"] = double(measured.liveBytes) / 1e6;
     state.counters["live_mb_clients_left"] = double(measured.liveBytesLeft) / 1e6;
+    state.counters["live_mb_30s_after_left"] = double(measured.liveBytesLongLeft) / 1e6;
     state.counters["live_bytes_per_pair"] = double(measured.liveBytes - measured.liveBytesLeft) / measured.pairs;
 }
 
@@ -180,6 +189,32 @@ BENCHMARK(ServerShapesMoversMemory)
     ->Args({1000, 64, 0})
     ->Args({1000, 64, 1200})
     ->ArgNames({"objects", "clients", "bytes_per_packet"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// N moving objects seen by C clients that ask for that many bytes a
+// packet, their traffic pausing every 2 s: the movers stand still for 2 s
+// (pause 0), or the link loses 40% of the datagrams each way for 2 s
+// (pause 1), then they move on a clean link for 2 s. The measured 16 s
+// are four whole rounds, from the start of a pause.
+void ServerShapesMoversPausing(benchmark::State& state)
+{
+    moving_crowd::Link link = gameLink(state.range(2));
+    link.pauses.everyMs = 2000;
+    link.pauses.still = state.range(3) == 0;
+    link.pauses.loss = state.range(3) == 1 ? 0.4f : 0;
+    Measured measured;
+    for (auto _ : state) {
+        if (!measureCrowd(state, int(state.range(0)), int(state.range(1)), link, Run{}, measured)) return;
+    }
+    report(state, measured);
+}
+
+BENCHMARK(ServerShapesMoversPausing)
+    ->Args({1000, 16, 1200, 0})
+    ->Args({1000, 16, 1200, 1})
+    ->Args({1000, 16, 0, 0})
+    ->ArgNames({"objects", "clients", "bytes_per_packet", "pause"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
