@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/UdpSocket.h"
 #include "tests/support/ChildProcess.h"
@@ -36,33 +38,52 @@ bool holds(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
+// A port nobody held a moment ago. Another test may take it before the
+// server binds it; the server is then refused it, and the run is made again.
+std::string portFreeAMomentAgo()
+{
+    platform::UdpSocket probe;
+    if (!probe.open() || !probe.bind(platform::kAnyAddress, 0)) return {};
+    return std::to_string(probe.localPort());
+}
+
+constexpr int kRuns = 5;
+
 TEST(FirstConnectionExample, TheServerPrintsThe42AndEachProcessLogsToAFileOfItsOwn)
 {
-    // The server asks for its port by number. Held open here with address
-    // reuse, the port cannot be handed to another test's socket meanwhile,
-    // and the server's socket, the newer one, takes its datagrams.
-    platform::UdpSocket holder;
-    ASSERT_TRUE(holder.open() && holder.setReuseAddress() && holder.bind(platform::kAnyAddress, 0));
-    const std::string port = std::to_string(holder.localPort());
-
     const std::filesystem::path folder = std::filesystem::current_path();
-    std::filesystem::remove(folder / "server.log");
-    std::filesystem::remove(folder / "client.log");
     const std::string serverOutput = (folder / "server-output.txt").string();
     const std::string clientOutput = (folder / "client-output.txt").string();
-    ChildProcess server({QUILLOW_FIRST_CONNECTION_EXAMPLE, "server", port}, serverOutput);
-    ASSERT_TRUE(server.started());
-    ChildProcess client({QUILLOW_FIRST_CONNECTION_EXAMPLE, "127.0.0.1:" + port}, clientOutput);
-    ASSERT_TRUE(client.started());
+    std::unique_ptr<ChildProcess> server;
+    std::unique_ptr<ChildProcess> client;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::string port = portFreeAMomentAgo();
+        ASSERT_FALSE(port.empty());
+        std::filesystem::remove(folder / "server.log");
+        std::filesystem::remove(folder / "client.log");
+        server = std::make_unique<ChildProcess>(std::vector<std::string>{QUILLOW_FIRST_CONNECTION_EXAMPLE, "server", port},
+                                                serverOutput);
+        ASSERT_TRUE(server->started());
+        client = std::make_unique<ChildProcess>(std::vector<std::string>{QUILLOW_FIRST_CONNECTION_EXAMPLE, "127.0.0.1:" + port},
+                                                clientOutput);
+        ASSERT_TRUE(client->started());
 
-    const auto limit = std::chrono::steady_clock::now() + kRunLimit;
-    while (!(server.exited() && client.exited()) && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto refusedItsPort = [&] {
+            return server->exited() && server->exitCode() != 0 &&
+                   holds(fileText(folder / "server.log"), "unable to bind socket to port");
+        };
+        const auto limit = std::chrono::steady_clock::now() + kRunLimit;
+        while (!(server->exited() && client->exited()) && !refusedItsPort() &&
+               std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!refusedItsPort()) break;
+        client->stop(1000);
     }
-    ASSERT_TRUE(server.exited() && client.exited()) << server.output() << client.output();
-    EXPECT_EQ(server.exitCode(), 0) << server.output();
-    EXPECT_EQ(client.exitCode(), 0) << client.output();
-    EXPECT_EQ(server.output(), "server: 42 arrived\n");
+    ASSERT_TRUE(server->exited() && client->exited()) << server->output() << client->output();
+    EXPECT_EQ(server->exitCode(), 0) << server->output();
+    EXPECT_EQ(client->exitCode(), 0) << client->output();
+    EXPECT_EQ(server->output(), "server: 42 arrived\n");
 
     const std::string serverLog = fileText(folder / "server.log");
     const std::string clientLog = fileText(folder / "client.log");
