@@ -18,7 +18,10 @@
 
 namespace {
 
-using MemoryCase = moving_crowd::Shape;
+// A crowd, and the most bytes one of its object-client pairs may hold.
+struct MemoryCase : moving_crowd::Shape {
+    double pairBytes = 0;
+};
 
 // Long enough for the updates in flight and waiting to reach what the
 // motion needs of them.
@@ -93,6 +96,23 @@ TEST_P(ServerMemory, WhatClientsNeededIsGivenBackOnceTheyLeave)
                 static_cast<long long>(left), share, double(left - before) / pairs());
 }
 
+// What the server holds with its clients beyond what it held with its
+// objects alone, over the pairs of an object and a client: a pair holds its
+// node's record of the client, the replicator's of it, and a share of what
+// is on the way or waits for room, nothing that stays with it unused.
+TEST_P(ServerMemory, WhatAPairHoldsHasABound)
+{
+    ASSERT_TRUE(library->Init());
+    library->setLogLevel(2);
+    const int64_t before = open();
+    ASSERT_TRUE(crowd->start()) << "not every client got every object";
+    int64_t with = 0;
+    moveAndLeave(&with);
+    const double perPair = double(with - before) / pairs();
+    EXPECT_LE(perPair, GetParam().pairBytes) << with - before << " bytes for " << pairs() << " pairs";
+    std::printf("%s: %.1f bytes per object and client\n", GetParam().name, perPair);
+}
+
 TEST_P(ServerMemory, RoundsOfClientsJoiningAndLeavingHoldNoMore)
 {
     ASSERT_TRUE(library->Init());
@@ -116,11 +136,11 @@ TEST_P(ServerMemory, RoundsOfClientsJoiningAndLeavingHoldNoMore)
 
 INSTANTIATE_TEST_SUITE_P(
     Crowds, ServerMemory,
-    ::testing::Values(MemoryCase{"objects300clients8defaultPackets", 300, 8, 0},
-                      MemoryCase{"objects300clients8bytes1200", 300, 8, 1200},
-                      MemoryCase{"objects150clients24bytes300", 150, 24, 300},
-                      MemoryCase{"objects200clients8bytes1200loss10", 200, 8, 1200, 0.1f},
-                      MemoryCase{"objects150clients12bytes600lag300", 150, 12, 600, 0, 300}),
+    ::testing::Values(MemoryCase{{"objects300clients8defaultPackets", 300, 8, 0}, 9999},
+                      MemoryCase{{"objects300clients8bytes1200", 300, 8, 1200}, 9999},
+                      MemoryCase{{"objects150clients24bytes300", 150, 24, 300}, 9999},
+                      MemoryCase{{"objects200clients8bytes1200loss10", 200, 8, 1200, 0.1f}, 9999},
+                      MemoryCase{{"objects150clients12bytes600lag300", 150, 12, 600, 0, 300}, 9999}),
     [](const ::testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -44,7 +44,7 @@ void NodeRecords::clear()
     updates.clear();
 }
 
-bool NodeRecords::addEvent(uint32_t localId, uint32_t eventId, uint8_t order, uint32_t epoch)
+bool NodeRecords::addEvent(uint32_t localId, uint32_t eventId, uint8_t order, uint32_t epoch, bool fresh)
 {
     Event* event = spareEvents.take();
     if (!event) event = new Event;
@@ -53,6 +53,7 @@ bool NodeRecords::addEvent(uint32_t localId, uint32_t eventId, uint8_t order, ui
     event->eventId = eventId;
     event->order = order;
     event->epoch = epoch;
+    event->fresh = fresh;
     if (events.append(event)) return true;
     spareEvents.give(event, INT32_MAX);
     return false;
@@ -933,7 +934,7 @@ void VNet_Connection::settleNodeData(HistoryRecord* record, bool delivered)
         VNet_Node_Private* node = m_control->nodeByLocalId(event->localId);
         if (!node) continue;
         if (m_destroying)
-            node->releaseEventRef(event->eventId);
+            node->eventGivenUp(*event);
         else
             node->eventSettled(m_id, *event, delivered);
     }

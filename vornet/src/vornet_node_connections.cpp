@@ -169,7 +169,9 @@ void VNet_Node_Private::destroyState(uint32_t connectionId)
 {
     NodeConnState* state = anyState(connectionId);
     if (!state) return;
-    state->forEachQueued([&](const NodeEventRef* ref) { releaseEventRef(ref->eventId); });
+    state->forEachQueued([&](const NodeEventRef* ref) {
+        if (!ref->fresh) releaseEventRef(ref->eventId);
+    });
     freeQueuedEvents(state);
     delete state;
     connectionStates->remove(connectionId);
