@@ -160,7 +160,7 @@ TEST_F(ReplicatorRoom, WhatDoesNotFitStaysDueAndWhatFitsNoPacketIsRefused)
     EXPECT_TRUE(!out.dirty.get(0) && out.dirty.get(1) && !out.dirty.get(2));
     EXPECT_TRUE(out.flags & Vornet_Private::StateNormalDirty) << "b is still due";
     ASSERT_EQ(out.inFlight.count(), 1);
-    EXPECT_FALSE(out.inFlight.first()->payload->get(1));
+    EXPECT_FALSE(out.inFlight.anyHolds(1));
     EXPECT_FALSE(LogLines::contains("larger than a packet"));
 
     BlockNode target(eVNet_RoleProxy);

@@ -20,7 +20,6 @@ NodeConnState::~NodeConnState()
     delete lastSend;
     delete roomWait;
     delete newOrdered;
-    for (auto* n = inFlight.first(); n; n = n->next) delete n->payload;
 }
 
 NodeConnState* VNet_Node_Private::anyState(uint32_t connectionId) const
@@ -238,7 +237,6 @@ void VNet_Node_Private::reannounce(NodeConnState* state)
     state->dirty.fill();
     state->flags = (state->flags & 0x3FCF) | 0x4030;
     state->lastUpdateTime = Vornet::getTime() - 100;
-    for (auto* n = state->inFlight.first(); n; n = n->next) delete n->payload;
     state->inFlight.clear();
     // The order numbers started anew when the deletion arrived
     // (restartEvents): events queued since keep their turn.

@@ -11,6 +11,7 @@
 #include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_node_state_table.h"
+#include "vornet_replicator_sets.h"
 #include "vornet_spare_stock.h"
 
 class VNet_BitStream;
@@ -155,7 +156,7 @@ struct NodeConnState : HookAllocated {
     eVNet_NodeRole remoteRole = eVNet_RoleUndefined;
     uint16_t flags = 0;
     // Replicator sets of the sent packets not yet settled, oldest first.
-    LIST<BitArray*> inFlight;
+    ReplicatorSets inFlight;
     // The outgoing queue is two lists. New ordered events wait in
     // newOrdered, in the order given: they take their order numbers as
     // they are written, at most eight in flight, and while the cap holds
@@ -424,10 +425,16 @@ unsigned loneEntryBits();
 // What a node-data packet carried for the nodes, kept until the packet is
 // settled.
 struct NodeRecords : HookAllocated {
+    // A node's values in the packet: the replicators they were of, in a
+    // word while the node has at most 64, else in a set of wideSets (wide
+    // is its index plus one; kEveryReplicator when there was no room for
+    // it, which stands for all).
     struct Data {
-        uint32_t localId;
-        BitArray set;
+        uint32_t localId = 0;
+        uint32_t wide = 0;
+        uint64_t low = 0;
     };
+    static constexpr uint32_t kEveryReplicator = UINT32_MAX;
     struct Event : HookAllocated {
         uint32_t localId = 0;
         // Of fresh data, the index of the replicator that made it.
@@ -451,12 +458,17 @@ struct NodeRecords : HookAllocated {
     void clear();
     // False, nothing recorded, when memory runs out.
     bool addEvent(uint32_t localId, uint32_t eventId, uint8_t order, uint32_t epoch, bool fresh);
+    // Notes in the entry the set of replicators it carried, of a node with
+    // that many.
+    void noteSet(Data& entry, const BitArray& set, uint16_t replicators);
+    BitArray setOf(const Data& entry) const;
     bool empty() const
     {
         return !data.count() && !events.count() && !announced.count() && !deleted.count() && !roles.count();
     }
 
     KeptArray<Data> data;
+    KeptArray<BitArray> wideSets;
     KeptArray<Event*> events;
     // As many as a packet held at most.
     SpareChain<Event> spareEvents;
