@@ -515,7 +515,7 @@ protected:
         // for the answer no longer than the connection time-out, and an
         // answer of 1,000 bytes to a request of 12 needs 28 copies of it,
         // about six seconds, more for each copy lost and a round more for
-        // each answer lost: three times the default, as the README advises
+        // each answer lost: three times the default, as the library's guide advises
         // for long answers on lossy links.
         Vornet_Private::setConnectionTimeout(60000);
         Vornet_Private::seedLossSimulation(54);

@@ -271,8 +271,8 @@ public:
     // When the period of the spares' use began (SpareStock).
     uint32_t sparesPeriodStart = 0;
     bool keepsSpares() const { return connectionList.count() > 0; }
-    // Gives back the spares that a whole period did not use, once it ended,
-    // and all of them once no connection is left.
+    // Gives back, as each period ends, the spares beyond what the traffic of
+    // the last periods needed, and all of them once no connection is left.
     void trimSpares(uint32_t now);
     // Set only while onDynamicNodeRequest runs: nodes registered
     // dynamically then are the peer's proxies.
