@@ -188,7 +188,7 @@ TEST(ReplicatorRoles, DataFromAProxyIsNotStoredOnTheAuthority)
     BoolNode source(4, eVNet_RoleAuthority);
     NodeConnState out;
     out.remoteRole = eVNet_RoleProxy;
-    out.dirty.fill();
+    out.dirty.fill(4);
     out.flags = Vornet_Private::StateDirty;
     VNet_BitStream stream(64);
     Vornet_Private::BitArray sent;

@@ -32,7 +32,7 @@ constexpr int kRounds = 2;
 // packets kept for the next, stay grown. What stays is the connections'
 // and the sockets', not the pairs': with few objects to a client, as in the
 // checking build's crowds, it is the larger share.
-constexpr double kLeftShare = 0.3;
+constexpr double kLeftShare = 0.35;
 // The share of what the clients needed that the later rounds may add to
 // what the first left behind: a lossy round may take a table or the
 // packets kept to a higher peak than the first did. An update kept for
@@ -42,7 +42,7 @@ constexpr double kRoundsShare = 0.1;
 // client (the largest part), the replicator's record of it, the entry that
 // stands for an update waiting, and its share of the packets on the way,
 // at any packet size, loss or lag.
-constexpr double kPairBytes = 540;
+constexpr double kPairBytes = 500;
 constexpr uint32_t kLossSeed = 5150;
 
 class ServerMemory : public ::testing::Test, public ::testing::WithParamInterface<MemoryCase> {

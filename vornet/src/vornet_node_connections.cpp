@@ -78,7 +78,10 @@ bool VNet_Node_Private::addConnection(uint32_t connectionId)
         state->remoteRole = role == eVNet_RoleAuthority ? eVNet_RoleProxy : eVNet_RoleAuthority;
     }
     state->flags |= 0x4031;
-    state->dirty.fill();
+    if (!state->dirty.fill(replicators_size)) {
+        destroyState(connectionId);
+        return false;
+    }
     if (flags & NodeTimed) {
         state->lastSend = new ARRAY<uint32_t>;
         if (!state->lastSend) {
@@ -234,7 +237,9 @@ void VNet_Node_Private::reannounce(NodeConnState* state)
     // is should it be lost.
     if (state->flags & StateDeleteWritten) return;
     if (!(state->flags & StateAnnouncedBefore)) return;
-    state->dirty.fill();
+    // The flags were made for all the node's replicators when it was
+    // linked: nothing to run out of.
+    (void)state->dirty.fill(replicators_size);
     state->flags = (state->flags & 0x3FCF) | 0x4030;
     state->lastUpdateTime = Vornet::getTime() - 100;
     state->inFlight.clear();

@@ -11,6 +11,7 @@
 #include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_node_state_table.h"
+#include "vornet_replicator_flags.h"
 #include "vornet_replicator_sets.h"
 #include "vornet_spare_stock.h"
 
@@ -146,7 +147,7 @@ struct NodeConnState : HookAllocated {
     ~NodeConnState();
 
     uint32_t connectionId = 0;
-    BitArray dirty;
+    ReplicatorFlags dirty;
     // Per-replicator last send times; only with per-connection timing.
     ARRAY<uint32_t>* lastSend = nullptr;
     uint32_t lastUpdateTime = 0;
