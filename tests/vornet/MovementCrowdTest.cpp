@@ -175,23 +175,16 @@ namespace {
 
 using moving_crowd::Link;
 
-struct TurnCase {
-    const char* name;
-    int objects;
-    int clients;
-    // 0 keeps the connection's default.
-    unsigned short bytesPerPacket;
-    float loss;
-    uint32_t churnEveryMs;
+// A crowd, and how often a tenth of its objects is replaced (0: never).
+struct TurnCase : moving_crowd::Shape {
+    uint32_t churnEveryMs = 0;
 };
 
-void PrintTo(const TurnCase& path, std::ostream* out)
-{
-    *out << path.name;
-}
-
 constexpr uint32_t kTurnMotionMs = 6000;
-constexpr uint32_t kTurnSettleMs = 4000;
+// Loss may take the last updates of an object that stopped, and the next
+// try a round trip later: a bound, not a pace; the test stops once all
+// settled.
+constexpr uint32_t kTurnSettleMs = 8000;
 
 class UpdatesInTurn : public SteppedCrowd<TurnCase> {};
 
@@ -204,10 +197,7 @@ class UpdatesInTurn : public SteppedCrowd<TurnCase> {};
 TEST_P(UpdatesInTurn, NoUpdateCarriesAnOlderStateAndEveryProxyEndsWhereTheServerIs)
 {
     const TurnCase& path = GetParam();
-    Link link;
-    link.lagMs = 100;
-    link.bytesPerPacket = path.bytesPerPacket;
-    link.loss = path.loss;
+    Link link = path.link();
     link.churnEveryMs = path.churnEveryMs;
     Crowd crowd(control_test::objectsOnThisBuild(path.objects), path.clients, link,
                 [&](uint32_t ms) { clock.advance(ms); });
@@ -228,10 +218,10 @@ TEST_P(UpdatesInTurn, NoUpdateCarriesAnOlderStateAndEveryProxyEndsWhereTheServer
 
 INSTANTIATE_TEST_SUITE_P(
     ChurnAndLoss, UpdatesInTurn,
-    ::testing::Values(TurnCase{"objects200clients4defaultPacketsLoss20Churn", 200, 4, 0, 0.2f, 500},
-                      TurnCase{"objects200clients4bytes1200Loss10Churn", 200, 4, 1200, 0.1f, 500},
-                      TurnCase{"objects100clients8bytes300Loss20", 100, 8, 300, 0.2f, 0},
-                      TurnCase{"objects300clients4defaultPacketsChurn", 300, 4, 0, 0, 300}),
+    ::testing::Values(TurnCase{{"objects200clients4defaultPacketsLoss20Churn", 200, 4, 0, 0.2f}, 500},
+                      TurnCase{{"objects200clients4bytes1200Loss10Churn", 200, 4, 1200, 0.1f}, 500},
+                      TurnCase{{"objects100clients8bytes300Loss20", 100, 8, 300, 0.2f}, 0},
+                      TurnCase{{"objects300clients4defaultPacketsChurn", 300, 4, 0}, 300}),
     [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
