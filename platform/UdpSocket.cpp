@@ -23,10 +23,16 @@ sockaddr_in toSockaddr(uint32_t address, uint16_t port)
     return result;
 }
 
-bool setFlag(int handle, int option)
+// The outcome of a system call that returned `succeeded`.
+SocketResult outcome(bool succeeded)
 {
-    const int on = 1;
-    return setsockopt(handle, SOL_SOCKET, option, &on, sizeof on) == 0;
+    return SocketResult(succeeded ? 0 : errno);
+}
+
+SocketResult setFlag(int handle, int option, bool on)
+{
+    const int value = on ? 1 : 0;
+    return outcome(setsockopt(handle, SOL_SOCKET, option, &value, sizeof value) == 0);
 }
 
 }  // namespace
@@ -36,17 +42,11 @@ UdpSocket::~UdpSocket()
     close();
 }
 
-bool UdpSocket::fail()
-{
-    lastError_ = errno;
-    return false;
-}
-
-bool UdpSocket::open()
+SocketResult UdpSocket::open()
 {
     close();
-    handle_ = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    return handle_ >= 0 || fail();
+    handle_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    return outcome(handle_ >= 0);
 }
 
 void UdpSocket::close()
@@ -55,26 +55,26 @@ void UdpSocket::close()
     handle_ = -1;
 }
 
-bool UdpSocket::setNonBlocking()
+SocketResult UdpSocket::setNonBlocking()
 {
     const int flags = fcntl(handle_, F_GETFL, 0);
-    return (flags >= 0 && fcntl(handle_, F_SETFL, flags | O_NONBLOCK) == 0) || fail();
+    return outcome(flags >= 0 && fcntl(handle_, F_SETFL, flags | O_NONBLOCK) == 0);
 }
 
-bool UdpSocket::setReuseAddress()
+SocketResult UdpSocket::setReuseAddress(bool on)
 {
-    return setFlag(handle_, SO_REUSEADDR) || fail();
+    return setFlag(handle_, SO_REUSEADDR, on);
 }
 
-bool UdpSocket::setBroadcast()
+SocketResult UdpSocket::setBroadcast()
 {
-    return setFlag(handle_, SO_BROADCAST) || fail();
+    return setFlag(handle_, SO_BROADCAST, true);
 }
 
-bool UdpSocket::bind(uint32_t address, uint16_t port)
+SocketResult UdpSocket::bind(uint32_t address, uint16_t port)
 {
     const sockaddr_in local = toSockaddr(address, port);
-    return ::bind(handle_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 || fail();
+    return outcome(::bind(handle_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0);
 }
 
 uint16_t UdpSocket::localPort() const
@@ -85,16 +85,15 @@ uint16_t UdpSocket::localPort() const
     return ntohs(local.sin_port);
 }
 
-bool UdpSocket::sendTo(const void* bytes, size_t length, const Ipv4Endpoint& to)
+SocketResult UdpSocket::sendTo(const void* bytes, size_t length, const Ipv4Endpoint& to)
 {
-    if (to.address == kAnyAddress) {
-        lastError_ = EDESTADDRREQ;
-        return false;
-    }
+    if (to.address == kAnyAddress) return SocketResult(EDESTADDRREQ);
     const sockaddr_in target = toSockaddr(to.address, to.port);
     const ssize_t sent = ::sendto(handle_, bytes, length, MSG_NOSIGNAL,
                                   reinterpret_cast<const sockaddr*>(&target), sizeof target);
-    return sent == static_cast<ssize_t>(length) || fail();
+    if (sent < 0) return SocketResult(errno);
+    // A datagram goes whole or not at all; a short count would be a fault.
+    return SocketResult(sent == static_cast<ssize_t>(length) ? 0 : EMSGSIZE);
 }
 
 ReceiveStatus UdpSocket::receiveFrom(void* buffer, size_t capacity, size_t* length, Ipv4Endpoint* from)
@@ -105,10 +104,7 @@ ReceiveStatus UdpSocket::receiveFrom(void* buffer, size_t capacity, size_t* leng
     // longer than the buffer is recognised instead of silently cut.
     const ssize_t received = ::recvfrom(handle_, buffer, capacity, MSG_TRUNC,
                                         reinterpret_cast<sockaddr*>(&source), &size);
-    if (received < 0) {
-        lastError_ = errno;
-        return errno == EAGAIN || errno == EWOULDBLOCK ? ReceiveStatus::Empty : ReceiveStatus::Failed;
-    }
+    if (received < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? ReceiveStatus::Empty : ReceiveStatus::Failed;
     if (from) *from = {ntohl(source.sin_addr.s_addr), ntohs(source.sin_port)};
     if (static_cast<size_t>(received) > capacity) return ReceiveStatus::Truncated;
     *length = static_cast<size_t>(received);

@@ -19,12 +19,27 @@ enum class ReceiveStatus {
     Received,   // a whole datagram is in the buffer
     Empty,      // nothing more to read now
     Truncated,  // the datagram was longer than the buffer and is dropped
-    Failed,     // a socket error (see lastError)
+    Failed,     // a socket error
+};
+
+// What a call on a socket came to: the system's error code, 0 when it did
+// what was asked. It travels with the call's result rather than staying in
+// the socket, because one socket is used by two threads at once: the
+// reader receives while the application sends.
+class SocketResult {
+public:
+    SocketResult() = default;
+    explicit SocketResult(int error) : error_(error) {}
+    explicit operator bool() const { return error_ == 0; }
+    int error() const { return error_; }
+
+private:
+    int error_ = 0;
 };
 
 // A BSD datagram socket over IPv4. -1 is the closed handle (0 is a valid
-// descriptor here). Every call reports failure by its result; the system's
-// error code is in lastError().
+// descriptor here). The handle is not inherited by programs the process
+// starts: a child would otherwise keep the port after this socket closes.
 class UdpSocket {
 public:
     UdpSocket() = default;
@@ -32,29 +47,27 @@ public:
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    bool open();
+    SocketResult open();
     void close();
     bool isOpen() const { return handle_ >= 0; }
     int handle() const { return handle_; }
 
-    bool setNonBlocking();
-    bool setReuseAddress();
-    bool setBroadcast();
+    SocketResult setNonBlocking();
+    // With address reuse on, a bind succeeds on a port that sockets with
+    // reuse on hold already, in this process or another; without it, only
+    // on a port nobody holds.
+    SocketResult setReuseAddress(bool on = true);
+    SocketResult setBroadcast();
     // Port 0 lets the system choose one; localPort() tells which.
-    bool bind(uint32_t address, uint16_t port);
+    SocketResult bind(uint32_t address, uint16_t port);
     uint16_t localPort() const;
 
     // Sends one datagram; refuses the unspecified address 0.0.0.0.
-    bool sendTo(const void* bytes, size_t length, const Ipv4Endpoint& to);
+    SocketResult sendTo(const void* bytes, size_t length, const Ipv4Endpoint& to);
     ReceiveStatus receiveFrom(void* buffer, size_t capacity, size_t* length, Ipv4Endpoint* from);
 
-    int lastError() const { return lastError_; }
-
 private:
-    bool fail();
-
     int handle_ = -1;
-    int lastError_ = 0;
 };
 
 // Waits up to timeoutMs for any of the handles to become readable; ready[i]

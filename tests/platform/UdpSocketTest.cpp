@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -64,15 +65,42 @@ TEST(UdpSocket, ALongerDatagramThanTheBufferIsReportedNotCut)
     EXPECT_EQ(std::string(buffer, length), small);
 }
 
-TEST(UdpSocket, RefusesTheUnspecifiedAddressAndReportsBindConflicts)
+TEST(UdpSocket, RefusesTheUnspecifiedAddressWithItsReason)
 {
-    UdpSocket a, b;
+    UdpSocket a;
     openLoopback(a);
-    EXPECT_FALSE(a.sendTo("x", 1, {platform::kAnyAddress, 9}));
-    ASSERT_TRUE(b.open());
-    // Without address reuse on both sides the port is taken.
-    EXPECT_FALSE(b.bind(platform::kLoopbackAddress, a.localPort()));
-    EXPECT_NE(b.lastError(), 0);
+    const platform::SocketResult sent = a.sendTo("x", 1, {platform::kAnyAddress, 9});
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(sent.error(), EDESTADDRREQ);
+}
+
+// A port is shared only when both sockets have address reuse on at the
+// time of the second bind; the reason of a refusal comes with it.
+TEST(UdpSocket, APortIsSharedOnlyWithReuseOnBothSides)
+{
+    struct Case {
+        const char* name;
+        bool firstReuse;
+        bool secondReuse;
+        bool shared;
+    } cases[] = {
+        {"both with reuse", true, true, true},
+        {"first without", false, true, false},
+        {"second without", true, false, false},
+        {"neither", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UdpSocket first, second;
+        ASSERT_TRUE(first.open());
+        ASSERT_TRUE(first.setReuseAddress(c.firstReuse));
+        ASSERT_TRUE(first.bind(platform::kLoopbackAddress, 0));
+        ASSERT_TRUE(second.open());
+        ASSERT_TRUE(second.setReuseAddress(c.secondReuse));
+        const platform::SocketResult bound = second.bind(platform::kLoopbackAddress, first.localPort());
+        EXPECT_EQ(static_cast<bool>(bound), c.shared);
+        EXPECT_EQ(bound.error(), c.shared ? 0 : EADDRINUSE);
+    }
 }
 
 TEST(UdpSocket, WaitTimesOutWithNothingToRead)

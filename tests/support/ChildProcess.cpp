@@ -6,12 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 extern char** environ;
 
 namespace quillow::test {
+
+std::string outputFileFor(const std::string& role)
+{
+    return (std::filesystem::temp_directory_path() / (role + "-" + std::to_string(getpid()) + ".txt")).string();
+}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std::string& outputPath)
     : outputPath_(outputPath)

@@ -5,6 +5,11 @@
 
 namespace quillow::test {
 
+// A file for a started program's output in the temporary folder, named
+// after the program's role and this process, so that tests running at once
+// keep theirs apart.
+std::string outputFileFor(const std::string& role);
+
 // A program started by a test, its standard output going to a file of its
 // own. Ended (killed) with the object unless it has already exited.
 class ChildProcess {

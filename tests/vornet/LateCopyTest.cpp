@@ -28,6 +28,8 @@
 
 #include "ControlSupport.h"
 #include "SeedTable.h"
+#include "vornet/vornet_node.h"
+#include "vornet/vornet_replicator.h"
 #include "vornet/src/vornet_connection.h"
 #include "vornet/src/vornet_control_private.h"
 
@@ -68,23 +70,60 @@ void PrintTo(const PathCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// Thirty-two bytes a message: its index, then bytes that follow from it.
-VNet_BitStream* message(uint32_t index)
+// A message of that many bytes: its index, then bytes that follow from it.
+VNet_BitStream* message(uint32_t index, uint32_t bytes = kMessageBytes)
 {
-    auto* stream = new VNet_BitStream(kMessageBytes + 8);
+    auto* stream = new VNet_BitStream(bytes + 8);
     stream->addInt(index, 32);
-    for (uint32_t at = 4; at < kMessageBytes; ++at) stream->addInt(uint8_t(index * 13u + at), 8);
+    for (uint32_t at = 4; at < bytes; ++at) stream->addInt(uint8_t(index * 13u + at), 8);
     return stream;
 }
+
+// An object whose node replicates a counter that only rises.
+struct Counter {
+    VNet_Node node;
+    int value = 0;
+
+    Counter()
+    {
+        node.beginReplicationSetup(1);
+        node.addReplicationInt(&value, 32, false, 0x01, VNET_RULE_AUTHORITY_TO_PROXY);
+        node.endReplicationSetup();
+    }
+};
 
 class ConnectingControl : public RecordingControl {
 public:
     unsigned connection = 0;
+    unsigned counterClass = 0;
+    std::unique_ptr<Counter> proxy;
+
+    ConnectingControl() { counterClass = VNet_registerClass("Counter", 0); }
 
     void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream* reply) override
     {
         RecordingControl::onConnectResult(id, result, reply);
         if (result == eVNet_ConnectAccepted) connection = id;
+    }
+
+    void onDynamicNodeRequest(unsigned int id, unsigned int classId, VNet_BitStream* announce, eVNet_NodeRole role,
+                              unsigned int networkId) override
+    {
+        RecordingControl::onDynamicNodeRequest(id, classId, announce, role, networkId);
+        if (classId != counterClass || proxy) return;
+        auto counter = std::make_unique<Counter>();
+        if (counter->node.registerRequestedNode(classId, this)) proxy = std::move(counter);
+    }
+
+    // The proxy's events drained; its counter, or -1 without a proxy.
+    int proxyValue()
+    {
+        if (!proxy) return -1;
+        while (proxy->node.checkEventWaiting()) {
+            eVNet_Event kind = eVNet_EventNone;
+            proxy->node.getNextEvent(&kind, nullptr, nullptr, nullptr);
+        }
+        return proxy->value;
     }
 };
 
@@ -487,5 +526,176 @@ INSTANTIATE_TEST_SUITE_P(SlowPaths, FixedDelayBothWays,
                                            SwingCase{"loss10Lag1000", 0.1f, 1000, 1000, 3000},
                                            SwingCase{"loss20Lag1000", 0.2f, 1000, 1000, 3000}),
                          [](const ::testing::TestParamInfo<SwingCase>& info) { return std::string(info.param.name); });
+
+// A delay that steps while ordered messages flow both ways and a node's
+// counter rises, each datagram with the delay in force when it went: when
+// the delay falls, the datagrams sent after overtake those still on their
+// way. The delay is one high for three seconds, the low one for a gap, the
+// second high for three seconds, the low one for the gap, and so round
+// again; the high delays give round trips longer than a second, on which a
+// packet goes again before its answer can come. A hundred ordered messages
+// of 36 bytes each way, then one each way every 100 ms, and the server's
+// counter one higher every 100 ms. Without loss no connection may end, no
+// message may arrive twice or out of order, and the counter the client
+// sees may never go back; with loss, a run in a hundred at most may go
+// wrong and about one in eight end. Each case prints the runs that ended
+// and those that went wrong. To run more seeds, or to repeat one:
+//   QUILLOW_DELAY_STEPS_SEEDS=<seeds a case>  QUILLOW_DELAY_STEPS_SEED=<first seed>
+struct StepCase {
+    const char* name;
+    float loss;
+    uint32_t firstHighMs;
+    uint32_t secondHighMs;
+    uint32_t gapMs;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+uint32_t stepSeeds()
+{
+    return seed_table::seedsPerCase("QUILLOW_DELAY_STEPS_SEEDS", {12, 4, 2});
+}
+
+uint32_t firstStepSeed()
+{
+    return seed_table::firstSeed("QUILLOW_DELAY_STEPS_SEED");
+}
+
+class DelaySteps : public LateCopies, public ::testing::WithParamInterface<StepCase> {
+protected:
+    static constexpr uint32_t kLowMs = 20;
+    static constexpr uint32_t kHighForMs = 3000;
+    static constexpr uint32_t kCycles = 2;
+    static constexpr uint32_t kEveryMs = 100;
+    static constexpr uint32_t kStepMessageBytes = 36;
+
+    static uint32_t cycleMs(const StepCase& c) { return 2 * (kHighForMs + c.gapMs); }
+
+    static uint32_t lagAt(const StepCase& c, uint32_t ms)
+    {
+        if (ms >= kCycles * cycleMs(c)) return kLowMs;
+        uint32_t at = ms % cycleMs(c);
+        if (at < kHighForMs) return c.firstHighMs;
+        at -= kHighForMs + c.gapMs;
+        if (int32_t(at) < 0) return kLowMs;
+        return at < kHighForMs ? c.secondHighMs : kLowMs;
+    }
+
+    // What went wrong in one run, on either side.
+    struct StepRun {
+        bool ended = false;
+        // Messages that came twice or out of order, and times the
+        // counter went back, while the connection was open.
+        uint32_t wrongMessages = 0;
+        uint32_t counterBack = 0;
+    };
+
+    static uint32_t outOfOrder(const ConnectingControl& side)
+    {
+        uint32_t wrong = 0;
+        for (uint32_t i = 0; i < side.data.size(); ++i) wrong += side.data[i] != i;
+        return wrong;
+    }
+
+    bool ended() const { return client->count("closed") + server->count("closed") > 0; }
+
+    // Connected on the low delay, the client at level 1 with a proxy of the
+    // server's counter.
+    void enter(uint32_t seed, float loss)
+    {
+        LogLines::clear();
+        connect(seed, loss, kLowMs);
+        if (HasFatalFailure()) return;
+        for (ConnectingControl* side : {client.get(), server.get()})
+            VNet_Control_Private::of(side)->simulatedOvertaking = true;
+        counter = std::make_unique<Counter>();
+        ASSERT_TRUE(counter->node.registerNodeDynamic(server->counterClass, server.get()));
+        ASSERT_TRUE(client->VNet_requestVornMode(client->connection, 1));
+        for (uint32_t ms = 0; ms < kGiveUpMs && client->proxyValue() < 0 && !ended(); ms += kStepMs) {
+            stepBoth(*client, *server);
+        }
+        ASSERT_GE(client->proxyValue(), 0) << GetParam().name << " seed " << seed;
+    }
+
+    StepRun run(const StepCase& c, uint32_t seed)
+    {
+        StepRun run;
+        enter(seed, c.loss);
+        if (HasFatalFailure()) return run;
+        uint32_t handedOver = 0;
+        const auto handOver = [&] {
+            client->VNet_sendData(client->connection, message(handedOver, kStepMessageBytes), eVNet_ReliableOrdered);
+            server->VNet_sendData(serverSide, message(handedOver, kStepMessageBytes), eVNet_ReliableOrdered);
+            ++handedOver;
+        };
+        for (uint32_t i = 0; i < kMessages; ++i) handOver();
+        int seen = client->proxyValue();
+        const uint32_t handOverUntil = kCycles * cycleMs(c);
+        const auto allCame = [&] { return server->data.size() >= handedOver && client->data.size() >= handedOver; };
+        for (uint32_t ms = 0; ms < handOverUntil + kGiveUpMs && !ended(); ms += kStepMs) {
+            if (ms >= handOverUntil && allCame()) break;
+            const uint32_t lag = lagAt(c, ms);
+            if (ms == 0 || lag != lagAt(c, ms - kStepMs)) setLag(lag);
+            if (ms < handOverUntil && ms % kEveryMs == 0) {
+                ++counter->value;
+                if (ms > 0) handOver();
+            }
+            stepBoth(*client, *server);
+            const int value = client->proxyValue();
+            run.counterBack += value < seen;
+            seen = std::max(seen, value);
+        }
+        run.ended = ended();
+        run.wrongMessages = outOfOrder(*client) + outOfOrder(*server);
+        counter.reset();
+        client->proxy.reset();
+        return run;
+    }
+
+    std::unique_ptr<Counter> counter;
+};
+
+TEST_P(DelaySteps, NothingArrivesWrongAndNoConnectionEndsWithoutLoss)
+{
+    const StepCase c = GetParam();
+    const uint32_t seeds = stepSeeds();
+    uint32_t endedRuns = 0;
+    uint32_t wrongRuns = 0;
+    for (uint32_t seed = firstStepSeed(); seed < firstStepSeed() + seeds; ++seed) {
+        const StepRun r = run(c, seed);
+        if (HasFatalFailure()) return;
+        endedRuns += r.ended;
+        wrongRuns += r.wrongMessages + r.counterBack > 0;
+        if (c.loss > 0.0f) continue;
+        EXPECT_EQ(r.wrongMessages, 0u) << c.name << " seed " << seed << ": messages out of order or twice";
+        EXPECT_EQ(r.counterBack, 0u) << c.name << " seed " << seed << ": the counter went back";
+        EXPECT_FALSE(r.ended) << c.name << " seed " << seed << ":\n" << LogLines::all();
+    }
+    std::printf("%s, %u seeds: ended %u, wrong %u\n", c.name, seeds, endedRuns, wrongRuns);
+    // Under loss a copy sent again while the delay was high can still
+    // come after its number came round, rarely: the connection then ends,
+    // or once in hundreds of runs takes it for a new packet.
+    EXPECT_LE(wrongRuns, seeds / 100) << c.name;
+    EXPECT_LE(endedRuns, seeds / 8 + 1) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, DelaySteps,
+    ::testing::Values(StepCase{"high400And800Gap2sLoss0", 0.0f, 400, 800, 2000},
+                      StepCase{"high400And800Gap2sLoss5", 0.05f, 400, 800, 2000},
+                      StepCase{"high400And800Gap2sLoss10", 0.1f, 400, 800, 2000},
+                      StepCase{"high400And800Gap2sLoss20", 0.2f, 400, 800, 2000},
+                      StepCase{"high400And800Gap3sLoss0", 0.0f, 400, 800, 3000},
+                      StepCase{"high400And800Gap3sLoss5", 0.05f, 400, 800, 3000},
+                      StepCase{"high400And800Gap3sLoss10", 0.1f, 400, 800, 3000},
+                      StepCase{"high400And800Gap3sLoss20", 0.2f, 400, 800, 3000},
+                      StepCase{"high400Gap2sLoss0", 0.0f, 400, 400, 2000},
+                      StepCase{"high400Gap2sLoss10", 0.1f, 400, 400, 2000},
+                      StepCase{"high400Gap3sLoss0", 0.0f, 400, 400, 3000},
+                      StepCase{"high400Gap3sLoss10", 0.1f, 400, 400, 3000}),
+    [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

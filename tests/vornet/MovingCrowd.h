@@ -49,6 +49,16 @@ constexpr float kThreshold = 25.0f;
 // whole packet, so that one goes in a packet of its own.
 constexpr size_t kLargeEventBytes = 54;
 
+// Traffic that pauses and goes on again, over and over: the crowd turns
+// from one spell to the other every everyMs, beginning in a pause. In a
+// pause the movers may stand still where they are, and the link may lose
+// datagrams at a chance of its own, each way, which pauses what is settled.
+struct Pauses {
+    uint32_t everyMs = 0;
+    bool still = false;
+    float loss = 0;
+};
+
 // What the server's link to its clients is like.
 struct Link {
     uint32_t lagMs = 100;
@@ -75,6 +85,12 @@ struct Link {
     // spread over that time.
     uint32_t eventNodes = 0;
     uint32_t eventNodeEveryMs = 500;
+    // The server sends each client a small ordered message this often, as
+    // a game sends its scores or chat beside the objects; 0 for none.
+    uint32_t messageEveryMs = 0;
+    // Once started, the traffic pauses this way (trafficFrame); never
+    // when everyMs is 0.
+    Pauses pauses = {};
 };
 
 // A crowd of a table of cases: how many objects and clients, on what link.
@@ -86,6 +102,7 @@ struct Shape {
     unsigned short bytesPerPacket;
     float loss = 0;
     uint32_t lagMs = 100;
+    Pauses pauses = {};
 
     Link link() const
     {
@@ -93,6 +110,7 @@ struct Shape {
         made.lagMs = lagMs;
         made.bytesPerPacket = bytesPerPacket;
         made.loss = loss;
+        made.pauses = pauses;
         return made;
     }
 };
@@ -230,6 +248,9 @@ public:
     const unsigned dimensions;
     const unsigned classId = VNet_registerClass("CrowdMover", 0);
     Arrivals arrivals;
+    uint64_t messages = 0;
+
+    void onApplicationData(unsigned int, VNet_BitStream*) override { ++messages; }
 
 protected:
     std::unique_ptr<Mover> makeProxy() override
@@ -303,15 +324,14 @@ public:
         if (!connectClients()) return false;
         m_server.VNet_simulateLag(0, m_link.lagMs);
         for (auto& client : m_clients) client->VNet_simulateLag(0, m_link.lagMs);
-        if (m_link.loss > 0) {
-            m_server.VNet_simulateLoss(0, m_link.loss);
-            for (auto& client : m_clients) client->VNet_simulateLoss(0, m_link.loss);
-        }
+        setLoss(m_link.loss);
         for (EventSender& sender : m_senders) sender.nextAt = now();
         for (size_t i = 0; i < m_eventNodes.size(); ++i)
             m_eventNodes[i].nextAt = now() + uint32_t(i * m_link.eventNodeEveryMs / m_eventNodes.size());
         m_nextChurnAt = now() + m_link.churnEveryMs;
+        m_nextMessageAt = now();
         m_started = true;
+        m_startedAt = now();
         restartArrivals();
         return true;
     }
@@ -417,9 +437,26 @@ public:
     // The events of the event nodes the clients took since the last
     // restart, all together.
     uint64_t eventNodeEventsTaken() const { return m_eventNodeEventsTaken; }
+    // The server's messages the clients took so far, all together.
+    uint64_t messagesTaken() const
+    {
+        uint64_t all = 0;
+        for (const auto& client : m_clients) all += client->messages;
+        return all;
+    }
     // How far the numbers of the proxies trailed the numbers set on the
     // server since the last restart, at most (milliseconds).
     uint32_t numbersBehind() const { return m_numbersBehind; }
+
+    // One frame of the link's traffic: moving, unless the link's pauses
+    // hold the movers still now, at the loss of the spell it is in.
+    void trafficFrame()
+    {
+        const Pauses& pauses = m_link.pauses;
+        const bool paused = m_started && pauses.everyMs && (now() - m_startedAt) / pauses.everyMs % 2 == 0;
+        setLoss(paused ? pauses.loss : m_link.loss);
+        frame(!paused || !pauses.still);
+    }
 
     // From now on the still objects send no more events; the others go on
     // moving.
@@ -543,6 +580,15 @@ private:
 
     const EventSender& sender(EventSize size) const { return m_senders[size_t(size)]; }
 
+    // Every endpoint loses datagrams at that chance from now on.
+    void setLoss(float loss)
+    {
+        if (loss == m_loss) return;
+        m_loss = loss;
+        m_server.VNet_simulateLoss(0, loss);
+        for (auto& client : m_clients) client->VNet_simulateLoss(0, loss);
+    }
+
     void addEventNodes()
     {
         const float zero[2] = {0, 0};
@@ -649,6 +695,17 @@ private:
             auto* stream = new VNet_BitStream(4);
             stream->addInt(now(), 32);
             node.still->node.sendEvent(eVNet_ReliableOrdered, 0x01, stream);
+        }
+    }
+
+    void sendMessages()
+    {
+        if (!m_link.messageEveryMs || !m_started || now() < m_nextMessageAt) return;
+        m_nextMessageAt += m_link.messageEveryMs;
+        for (const unsigned id : m_server.established) {
+            auto* stream = new VNet_BitStream(4);
+            stream->addInt(now(), 32);
+            m_server.VNet_sendData(id, stream, eVNet_ReliableOrdered);
         }
     }
 
@@ -759,6 +816,7 @@ private:
         churn(moving);
         for (int i = 0; i < m_objectCount; ++i) give(i, moving);
         sendEvents(moving);
+        sendMessages();
     }
     [[gnu::noinline]] void serverInput() { m_server.VNet_processInput(eVNet_NoBlock); }
     [[gnu::noinline]] void serverOutput() { m_server.VNet_processOutput(); }
@@ -804,8 +862,11 @@ private:
     uint64_t m_eventNodeEventsTaken = 0;
     bool m_opened = false;
     bool m_started = false;
+    uint32_t m_startedAt = 0;
+    float m_loss = 0;
     bool m_eventsStopped = false;
     uint32_t m_nextChurnAt = 0;
+    uint32_t m_nextMessageAt = 0;
     int m_churned = 0;
     uint32_t m_restartedAt = 0;
     uint32_t m_numbersBehind = 0;

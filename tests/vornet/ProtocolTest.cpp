@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -12,9 +14,13 @@
 #include <ostream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ControlSupport.h"
+#include "SeedTable.h"
 #include "vornet/src/vornet_connection.h"
 
 namespace {
@@ -1156,6 +1162,22 @@ protected:
         }
     }
 
+    // Ordered data that stands still one way from now on: ours, handed over
+    // here and never reported received by the peer's packets, or the
+    // peer's message 1, held for a message 0 that never comes. Returns the
+    // peer's packet under a given number.
+    std::function<Wire(int)> standStill(bool outgoing, unsigned id)
+    {
+        if (!outgoing) return [this](int number) { return appData(number, 1, 7); };
+        const int lastBeforeData = serverLast;
+        EXPECT_TRUE(server->VNet_sendData(id, valueStream(5), eVNet_ReliableOrdered));
+        return [this, lastBeforeData](int number) {
+            Wire wire = nodeData(number);
+            wire.ackFirst = (lastBeforeData - 7) & 15;
+            return wire;
+        };
+    }
+
     int seq = 2;
     // Whether the server sent a disconnect.
     bool toldPeer = false;
@@ -1269,16 +1291,7 @@ TEST_P(StalledDataAcrossSilence, TheSilenceDoesNotCountAndTheStallStillEnds)
 {
     const SilenceCase c = GetParam();
     establish();
-    const int lastBeforeData = serverLast;
-    std::function<Wire(int)> next = [&](int number) { return appData(number, 1, 7); };
-    if (c.outgoing) {
-        ASSERT_TRUE(server->VNet_sendData(1, valueStream(5), eVNet_ReliableOrdered));
-        next = [&](int number) {
-            Wire wire = nodeData(number);
-            wire.ackFirst = (lastBeforeData - 7) & 15;
-            return wire;
-        };
-    }
+    const std::function<Wire(int)> next = standStill(c.outgoing, 1);
     const uint32_t stalledFrom = Vornet::getTime();
     keepSending(5000, next);
     for (uint32_t elapsed = 0; elapsed < c.silenceMs; elapsed += kStepMs) {
@@ -1302,10 +1315,259 @@ INSTANTIATE_TEST_SUITE_P(Silences, StalledDataAcrossSilence,
                          ::testing::Values(SilenceCase{"outgoingNone", 0, true}, SilenceCase{"outgoing1500", 1500, true},
                                            SilenceCase{"outgoing6000", 6000, true},
                                            SilenceCase{"outgoing15000", 15000, true},
+                                           SilenceCase{"outgoing19000", 19000, true},
                                            SilenceCase{"incomingNone", 0, false},
                                            SilenceCase{"incoming6000", 6000, false},
-                                           SilenceCase{"incoming15000", 15000, false}),
+                                           SilenceCase{"incoming15000", 15000, false},
+                                           SilenceCase{"incoming19000", 19000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A peer that falls silent for good late in a stall, its data standing
+// still for nearly a time-out while it was heard: the silence may be an
+// outage, so it is left out whole, and the connection times out as silent
+// a time-out after the peer's last packet, whichever way the data stands.
+class StallEndingInSilence : public StalledData, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StallEndingInSilence, TimesOutAsSilent)
+{
+    establish();
+    keepSending(19500, standStill(GetParam(), 1));
+    ASSERT_EQ(server->count("closed"), 0);
+    const uint32_t lastHeard = Vornet::getTime() - 500;
+    while (server->count("closed") == 0 && Vornet::getTime() - lastHeard < 30000) {
+        server->step();
+        collect();
+        clock.advance(100);
+    }
+    ASSERT_EQ(server->count("closed"), 1);
+    EXPECT_EQ(server->find("closed")->code, unsigned(eVNet_CloseTimedOut));
+    EXPECT_TRUE(LogLines::contains("]: connection timeout")) << LogLines::all();
+    EXPECT_FALSE(LogLines::contains("made no progress")) << LogLines::all();
+    EXPECT_GT(Vornet::getTime() - lastHeard, 20000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, StallEndingInSilence, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Outgoing" : "Incoming"; });
+
+// A stall whose peer is heard only now and then: once every so often, or in
+// bursts, after pauses longer than a live peer leaves yet shorter than the
+// time-out, each of which could be an outage. Together they are none: the
+// stall ends within twice the time-out after the data last moved, whichever
+// way it stands still, and the line says for how long it stood still. The
+// peer's packets take the lag and the loss of the link too; when the losses
+// leave it silent for longer than the time-out, it may time out as silent.
+// Several seeds a lossy case; more with QUILLOW_PAUSING_PEER_SEEDS, from
+// QUILLOW_PAUSING_PEER_SEED, and the library's log of a run that goes
+// wrong with QUILLOW_PAUSING_PEER_LOG=1.
+struct PausingPeerCase {
+    std::string pattern;
+    uint32_t timeoutMs;
+    // The peer is heard at the start of each period: one packet when
+    // heardForMs is 0, else one each peer step for so long. A period of 0 is
+    // drawn anew each time, up to the time-out.
+    uint32_t periodMs;
+    uint32_t heardForMs;
+    bool outgoing;
+    float loss;
+    uint32_t lagMs;
+};
+
+std::string nameOf(const PausingPeerCase& c)
+{
+    return c.pattern + (c.outgoing ? "Outgoing" : "Incoming") + "Loss" + std::to_string(int(c.loss * 100 + 0.5f)) +
+           "Lag" + std::to_string(c.lagMs);
+}
+
+void PrintTo(const PausingPeerCase& c, std::ostream* out)
+{
+    *out << nameOf(c);
+}
+
+std::vector<PausingPeerCase> pausingPeerCases()
+{
+    struct Pattern {
+        const char* name;
+        uint32_t timeoutMs, periodMs, heardForMs;
+    };
+    const Pattern patterns[] = {
+        {"Every1s", 20000, 1000, 0},
+        {"Every2s", 20000, 2000, 0},
+        {"Every3s", 20000, 3000, 0},
+        {"Every5s", 20000, 5000, 0},
+        {"Every10s", 20000, 10000, 0},
+        {"Every15s", 20000, 15000, 0},
+        {"Every19s", 20000, 19000, 0},
+        {"Heard2sOf10s", 20000, 10000, 2000},
+        {"RandomPauses", 20000, 0, 0},
+        {"Every55sTimeout60s", 60000, 55000, 0},
+        {"Every4sTimeout5s", 5000, 4000, 0},
+    };
+    std::vector<PausingPeerCase> cases;
+    for (const Pattern& p : patterns) {
+        for (bool outgoing : {true, false}) {
+            for (float loss : {0.0f, 0.1f}) {
+                for (uint32_t lag : {50u, 400u}) {
+                    cases.push_back({p.name, p.timeoutMs, p.periodMs, p.heardForMs, outgoing, loss, lag});
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+class StallWithAPausingPeer : public StalledData, public ::testing::WithParamInterface<PausingPeerCase> {
+protected:
+    static constexpr uint32_t kStepMs = 50;
+    static constexpr uint32_t kPeerStepMs = 250;
+
+    void TearDown() override
+    {
+        Vornet_Private::seedLossSimulation(0);
+        Vornet_Private::setConnectionTimeout(20000);
+        StalledData::TearDown();
+    }
+
+    // A fresh server and peer, connected.
+    void reconnect()
+    {
+        peer.reset();
+        server.reset();
+        LogLines::clear();
+        server = std::make_unique<RecordingControl>();
+        ASSERT_TRUE(server->VNet_initSockets(false, 0, kServerPort, 0));
+        peer = std::make_unique<ScriptedPeer>(kPeerPort, kServerPort);
+        serverLast = -1;
+        seq = 2;
+        establish();
+    }
+
+    uint32_t nextPeriod(std::minstd_rand& draws) const
+    {
+        const PausingPeerCase& c = GetParam();
+        return c.periodMs ? c.periodMs : kPeerStepMs + draws() % (c.timeoutMs - kPeerStepMs);
+    }
+
+    // What a run saw: when the data last moved and when the server ended
+    // the connection (0 when it did not), and the peer's longest silence as
+    // the server heard it.
+    struct Run {
+        uint32_t stalledFrom = 0;
+        uint32_t endedAt = 0;
+        uint32_t longestSilence = 0;
+    };
+
+    // The data stands still from the start; the peer is heard as the case
+    // says until the server ends the connection, or for long past any bound.
+    Run runStall(uint32_t seed)
+    {
+        const PausingPeerCase& c = GetParam();
+        const unsigned id = server->find("established")->id;
+        Vornet_Private::seedLossSimulation(seed);
+        server->VNet_simulateLoss(id, c.loss);
+        server->VNet_simulateLag(id, c.lagMs);
+        std::minstd_rand draws(seed);
+        const std::function<Wire(int)> next = standStill(c.outgoing, id);
+        const uint32_t start = Vornet::getTime();
+        Run run;
+        run.stalledFrom = c.outgoing ? start : 0;
+        uint32_t periodFrom = start;
+        uint32_t period = nextPeriod(draws);
+        uint32_t heardAt = start;
+        std::deque<std::pair<uint32_t, Wire>> onTheWay;
+        for (uint32_t now = start; now - start < 30 * c.timeoutMs; clock.advance(kStepMs), now = Vornet::getTime()) {
+            if (now - periodFrom >= period) {
+                periodFrom = now;
+                period = nextPeriod(draws);
+            }
+            const uint32_t into = now - periodFrom;
+            if (into == 0 || (into < c.heardForMs && into % kPeerStepMs == 0)) {
+                if (draws() % 1000 >= uint32_t(c.loss * 1000)) onTheWay.emplace_back(now + c.lagMs, next(seq));
+                seq = (seq + 1) & 15;
+            }
+            for (; !onTheWay.empty() && onTheWay.front().first <= now; onTheWay.pop_front()) {
+                peer->send(onTheWay.front().second);
+                if (run.stalledFrom == 0) run.stalledFrom = now;
+                run.longestSilence = std::max(run.longestSilence, now - heardAt);
+                heardAt = now;
+            }
+            server->step();
+            collectNewest();
+            if (server->count("closed") != 0) {
+                run.endedAt = now;
+                run.longestSilence = std::max(run.longestSilence, now - heardAt);
+                break;
+            }
+        }
+        if (run.stalledFrom == 0) run.stalledFrom = start;
+        return run;
+    }
+
+    // Runs the stall on a fresh connection; what went wrong goes to wrong,
+    // and the time from the data's last move to the end is returned.
+    uint32_t endOfStall(uint32_t seed, std::ostream& wrong)
+    {
+        const PausingPeerCase& c = GetParam();
+        reconnect();
+        if (HasFatalFailure()) return 0;
+        const Run run = runStall(seed);
+        if (run.endedAt == 0) {
+            wrong << "seed " << seed << ": still open after " << 30 * c.timeoutMs / 1000 << " s\n";
+            return 0;
+        }
+        const uint32_t endedAfter = run.endedAt - run.stalledFrom;
+        const uint32_t toldMs =
+            stalledFor(std::string(c.outgoing ? "outgoing" : "incoming") + " ordered data made no progress for ");
+        const bool timedOut = server->find("closed")->code == unsigned(eVNet_CloseTimedOut);
+        const bool toldStall = toldMs != 0 && toldMs + kStepMs + 100 >= endedAfter && toldMs <= endedAfter + kStepMs;
+        const bool toldSilent = run.longestSilence > c.timeoutMs && LogLines::contains("]: connection timeout");
+        if (!timedOut || endedAfter > 2 * c.timeoutMs || !(toldStall || toldSilent)) {
+            if (std::getenv("QUILLOW_PAUSING_PEER_LOG")) wrong << LogLines::all();
+            wrong << "seed " << seed << ": ended " << endedAfter << " ms after the data last moved, reason "
+                  << server->find("closed")->code << ", told "
+                  << (toldMs ? std::to_string(toldMs) + " ms stalled" : "no stall") << ", the peer's longest silence "
+                  << run.longestSilence << " ms\n";
+        }
+        return endedAfter;
+    }
+
+    // Reads what the server sent. The peer acknowledges up to the newest
+    // number it received: a resent copy carries its old number.
+    void collectNewest()
+    {
+        for (const Wire& wire : peer->drain()) {
+            if (wire.sequenced && (serverLast < 0 || ((wire.seq - serverLast) & 15) < 8)) serverLast = wire.seq;
+        }
+    }
+
+    // The time a line that begins so tells, 0 when none does.
+    static uint32_t stalledFor(const std::string& begin)
+    {
+        const std::string all = LogLines::all();
+        const size_t at = all.find(begin);
+        return at == std::string::npos ? 0 : uint32_t(std::strtoul(all.c_str() + at + begin.size(), nullptr, 10));
+    }
+};
+
+TEST_P(StallWithAPausingPeer, EndsWithinTwiceTheTimeOutAfterTheDataLastMoved)
+{
+    const PausingPeerCase& c = GetParam();
+    Vornet_Private::setConnectionTimeout(c.timeoutMs);
+    const uint32_t seeds = c.loss > 0 || c.periodMs == 0
+                               ? seed_table::seedsPerCase("QUILLOW_PAUSING_PEER_SEEDS", {4, 4, 2})
+                               : 1;
+    const uint32_t first = seed_table::firstSeed("QUILLOW_PAUSING_PEER_SEED");
+    std::ostringstream wrong;
+    uint32_t slowest = 0;
+    for (uint32_t seed = first; seed < first + seeds && !HasFatalFailure(); ++seed) {
+        slowest = std::max(slowest, endOfStall(seed, wrong));
+    }
+    std::printf("%s: the slowest of %u ended %.1f s after the data last moved\n", nameOf(c).c_str(), seeds,
+                double(slowest) / 1000.0);
+    EXPECT_EQ(wrong.str(), "") << nameOf(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, StallWithAPausingPeer, ::testing::ValuesIn(pausingPeerCases()),
+                         [](const auto& info) { return nameOf(info.param); });
 
 // Each direction is watched on its own: the peer's ordered messages keep
 // arriving and being delivered, while the server's one message is never

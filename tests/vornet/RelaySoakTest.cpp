@@ -6,9 +6,6 @@
 // seed is printed; QUILLOW_RELAY_SEED=<seed> repeats a run.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
 #include "ControlSupport.h"
@@ -27,11 +24,6 @@ constexpr uint32_t kHandshakeLimitMs = 30000;
 // eight at most in flight, and a number comes round again only after the
 // longest round trip.
 constexpr uint32_t kDeliveryLimitSeconds = 300;
-
-std::string outputFile(const std::string& name)
-{
-    return (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()) + ".txt")).string();
-}
 
 class RelaySoak : public LibraryFixture {
 protected:
@@ -67,13 +59,13 @@ TEST_F(RelaySoak, OrderedMessagesCrossALossyReorderingDuplicatingNetworkBetweenT
     // Each program opens its port and says which, the peer first: the
     // relay needs to know it.
     ChildProcess peer({QUILLOW_SOAK_PEER, "0", std::to_string(kMessages), std::to_string(kDeliveryLimitSeconds)},
-                      outputFile("soak-peer"));
+                      quillow::test::outputFileFor("soak-peer"));
     ASSERT_TRUE(peer.started());
     const unsigned short peerPort = relay_soak::announcedPort(peer, relay_soak::kPeerPortText, kHandshakeLimitMs);
     ASSERT_NE(peerPort, 0) << peer.output();
     ChildProcess relay({QUILLOW_IMPAIRMENT_RELAY, std::to_string(clientPort), std::to_string(peerPort), "0",
                         std::to_string(seed), std::to_string(kDeliveryLimitSeconds + 60)},
-                       outputFile("impairment-relay"));
+                       quillow::test::outputFileFor("impairment-relay"));
     ASSERT_TRUE(relay.started());
     const unsigned short relayPort = relay_soak::announcedPort(relay, relay_soak::kRelayPortText, kHandshakeLimitMs);
     ASSERT_NE(relayPort, 0) << relay.output();

@@ -1,7 +1,6 @@
 // UDP ports for tests that run beside many others. A port is never chosen
-// as free and bound later: in between, another test could take it (the
-// library shares a port asked for by number, so both would even bind it and
-// steal each other's datagrams). Sockets are opened on port 0, where the
+// as free and bound later: in between, another test could take it, and the
+// test would be refused its port. Sockets are opened on port 0, where the
 // system picks a port nobody holds, and the port is read back.
 //
 // Used by the test programs and by the peer programs of the soaks, which

@@ -689,9 +689,9 @@ bool VNet_Connection::checkStalledData(uint32_t now)
     if (!connected || m_ordersInFlight == 0) m_outgoingStall.moved(now);
     if (!connected || !incomingDataWaits(now)) m_incomingStall.moved(now);
     if (!connected) return false;
-    if (stoodStillWhileHeard(m_outgoingStall)) {
+    if (stoodStillWhileHeard(m_outgoingStall, now)) {
         endStalled("outgoing", now - m_outgoingStall.movedAt());
-    } else if (stoodStillWhileHeard(m_incomingStall)) {
+    } else if (stoodStillWhileHeard(m_incomingStall, now)) {
         endStalled("incoming", now - m_incomingStall.movedAt());
     } else {
         return false;
@@ -727,14 +727,20 @@ uint32_t VNet_Connection::silenceAllowance() const
     return std::max(2 * resendTimeout(), kLeastRestartSilenceMs);
 }
 
-// Ordered data stood still while packets kept coming once, up to the
-// peer's last packet, it stood still for longer than a time-out, the
-// peer's silences not counted (noteSilence). Under loss its last progress
-// may be much older than the last packet: a peer that falls silent
-// meanwhile times out as silent (checkTimeout), and the line says so.
-bool VNet_Connection::stoodStillWhileHeard(const StallWatch& watch) const
+// Ordered data stood still while the peer was heard once it stood still
+// for longer than a time-out, the peer's silences not counted
+// (noteSilence). Under loss its last progress may be much older than the
+// last packet: a peer that falls silent meanwhile times out as silent
+// (checkTimeout), and the line says so. A peer heard only now and then
+// pauses again and again: what one stall leaves out is bounded by what one
+// outage that the time-out lets pass leaves out, so such a stall ends
+// within twice the time-out after the data last moved.
+bool VNet_Connection::stoodStillWhileHeard(const StallWatch& watch, uint32_t now) const
 {
-    return watch.stillWhileHeard(m_stats.lastReceiveTime) > connectionTimeout();
+    const uint32_t timeout = connectionTimeout();
+    const uint32_t allowance = silenceAllowance();
+    const uint32_t uncountedLimit = timeout > allowance ? timeout - allowance : 0;
+    return watch.stillFor(now, m_stats.lastReceiveTime, uncountedLimit) > timeout;
 }
 
 // The peer's ordered data waits here when some is held for its turn, or
@@ -789,8 +795,8 @@ void VNet_Connection::useSendOpportunity()
     case StateConnected:
         if (!m_rateRequestSent) {
             sendRateRequest();
-        } else if (m_dataQueue.count() == 0 || !sendQueuedData()) {
-            sendNodeData();
+        } else {
+            shareSendOpportunity();
         }
         break;
     case StateDisconnectPending:
@@ -803,6 +809,36 @@ void VNet_Connection::useSendOpportunity()
     default:
         break;
     }
+}
+
+// Queued data takes a whole opportunity, so data given as fast as the pace
+// or faster would shut the node section out for as long as it comes: the
+// class table and the sync on the control node, and with them every level
+// change, and every node's values and events. So once the data had an
+// opportunity, the node section has the next if a node has anything to
+// send; the data queued meanwhile all goes at the one after. A node-data
+// packet is made only when it can take a number at once, while the data's
+// packets wait for theirs in the queue: so where the numbers hold the data
+// back, as in the first seconds of a slow path, the node section keeps its
+// turn until a number is free for it.
+void VNet_Connection::shareSendOpportunity()
+{
+    takeSharedOpportunity();
+    // The lists were collected for this opportunity's packet alone.
+    m_collected = Collected{};
+}
+
+void VNet_Connection::takeSharedOpportunity()
+{
+    const bool dataWaits = m_dataQueue.count() > 0;
+    if (dataWaits && m_nodesTurn && nodesWaiting()) {
+        if (numberWaits()) return;
+        m_nodesTurn = false;
+        sendNodeData();
+        return;
+    }
+    m_nodesTurn = dataWaits && sendQueuedData();
+    if (!m_nodesTurn) sendNodeData();
 }
 
 void VNet_Connection::rollStatistics(uint32_t now)
@@ -827,9 +863,15 @@ void VNet_Connection::rollStatistics(uint32_t now)
 
 void VNet_Connection::releaseDelayed(uint32_t now, bool all)
 {
-    while (m_delayed.first() && (all || static_cast<int32_t>(now - m_delayed.first()->payload->getTime()) >= 0)) {
-        VNet_Packet* packet = m_delayed.first()->payload;
-        m_delayed.remove(m_delayed.first());
+    const bool overtaking = m_control->simulatedOvertaking;
+    for (auto* node = m_delayed.first(); node;) {
+        VNet_Packet* packet = node->payload;
+        if (!all && static_cast<int32_t>(now - packet->getTime()) < 0) {
+            if (!overtaking) return;
+            node = node->next;
+            continue;
+        }
+        node = m_delayed.remove(node);
         m_control->routePacket(packet);
     }
 }

@@ -281,13 +281,15 @@ private:
     bool incomingDataWaits(uint32_t now) const;
     void noteSilence();
     uint32_t silenceAllowance() const;
-    bool stoodStillWhileHeard(const StallWatch& watch) const;
+    bool stoodStillWhileHeard(const StallWatch& watch, uint32_t now) const;
     void endStalled(const char* direction, uint32_t stalledMs);
     void endMixedUp();
     void noteStaleCopy(int s, uint32_t now);
     void notePeerNumbersPassed(int s);
     void endTimedOut();
     void useSendOpportunity();
+    void shareSendOpportunity();
+    void takeSharedOpportunity();
     void rollStatistics(uint32_t now);
     // Sends the packets the lag simulation holds that are due, or all.
     void releaseDelayed(uint32_t now, bool all = false);
@@ -352,6 +354,7 @@ private:
     void answerCopy(uint32_t now);
     void queueAckOnly();
     void acknowledgeWhileBlocked();
+    bool numberWaits() const;
     bool isNewNumber(int s) const;
     void skipTo(int s);
     bool takeLateData(int s, VNet_BitStream* stream, uint32_t digest);
@@ -366,9 +369,15 @@ private:
     void noteUnanswered(uint32_t receiveTime);
     void noteArrival(uint32_t now);
     void noteLateAnswer(uint32_t now, uint32_t firstSentAt, int64_t trip);
+    void noteSentOnceAnswered(uint32_t sentAt);
     void noteTripAfterLateAnswer(uint32_t sentAt);
     uint32_t lateTripHeld(uint32_t now) const;
     void followTrip(uint32_t now, uint32_t trip, bool resent);
+    void noteResentAnswered(int n, uint32_t now);
+    uint32_t resentCopiesBound() const;
+    void rollTripSpans(uint32_t now);
+    void rollResentBounds(uint32_t now);
+    bool answersOutlastTimeout() const;
     void peerTookRate();
     uint32_t longestTrip() const;
     uint32_t reuseWait() const;
@@ -512,6 +521,8 @@ private:
     void restoreWaits(const NodeRecords& records);
     void recycleNodeRecords(NodeRecords* records);
     bool sendNodeData();
+    bool nodesWaiting();
+    uint32_t takeCollected(int32_t* updates, int32_t* deletions);
     bool sparesNumbers() const;
     void withdrawLast(VNet_Packet* packet);
     // The class exchange over the control node.
@@ -537,6 +548,9 @@ private:
     RateLimit m_peerRequestedRate;
     RateLimit m_ownRequestedRate;
     bool m_rateRequestSent = false;
+    // Whether the node section has the next send opportunity while data
+    // waits (shareSendOpportunity).
+    bool m_nodesTurn = false;
     uint16_t m_sendCredit = 0;
     // Sequenced packets
     ARRAY<HistoryRecord*> m_history;
@@ -592,6 +606,14 @@ private:
     // Scratch lists of the node section: update candidates, due deletions.
     ARRAY<Candidate> m_candidates;
     ARRAY<Candidate> m_deletions;
+    // The lists as collected by nodesWaiting for the packet of the same
+    // send opportunity; updates is -1 when none waits to be used.
+    struct Collected {
+        int32_t updates = -1;
+        int32_t deletions = 0;
+        uint32_t largest = 0;
+    };
+    Collected m_collected;
     // The control's node removals when the lists were collected.
     uint64_t m_removalsCollected = 0;
     uint64_t m_stateRemovalsCollected = 0;
@@ -636,6 +658,9 @@ private:
     // Time-out resends since a packet sent once was answered: each doubles
     // the resend time-out, up to a bound (resendTimeout).
     uint8_t m_resendBackoff = 0;
+    // Packets answered only once sent again since a packet sent once was,
+    // up to a window's worth (answersOutlastTimeout).
+    uint8_t m_resentAnswered = 0;
     // Whether the packet under each number was reported missing or sent
     // again (doubtfulCopiesWait).
     bool m_doubtfulCopies[kSequenceCount] = {};
@@ -668,6 +693,11 @@ private:
     uint32_t m_tripSpanStart = 0;
     // The shortest round trip of the same spans (reuseWait).
     uint32_t m_shortestTripIn[2] = {UINT32_MAX, UINT32_MAX};
+    // The longest time from the first sending of a packet sent again to
+    // its answer, in this span of time and the one before, and when this
+    // span began (noteResentAnswered).
+    uint32_t m_resentBoundIn[2] = {};
+    uint32_t m_resentBoundSpanStart = 0;
     // False while the next trip replaces what is remembered.
     bool m_tripMeasured = false;
     // Whether a packet sent once gave a trip since then (answeredLate).

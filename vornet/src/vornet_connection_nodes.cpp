@@ -223,6 +223,36 @@ bool VNet_Connection::sendNodeData()
     return false;
 }
 
+// Whether a node has anything for the peer: a deletion, an announcement,
+// values or events, or replicators that may send as they are asked. A node
+// ranks on its past waits with none of these, and would only be passed by.
+// Found by the walk that writing the section starts with, which the packet
+// of this opportunity then takes over.
+bool VNet_Connection::nodesWaiting()
+{
+    Collected& collected = m_collected;
+    collected = Collected{0, 0, 0};
+    collected.largest = collectNodes(Vornet::getTime(), &collected.updates, &collected.deletions);
+    if (collected.deletions > 0) return true;
+    for (int32_t i = 0; i < collected.updates; ++i) {
+        const Candidate& candidate = m_candidates[i];
+        if (!candidate.state->peerKnows() || candidate.node->mayWriteFor(candidate.state)) return true;
+    }
+    return false;
+}
+
+// The lists nodesWaiting collected, or, when none wait to be used, the
+// lists as they are now.
+uint32_t VNet_Connection::takeCollected(int32_t* updates, int32_t* deletions)
+{
+    if (m_collected.updates < 0) return collectNodes(Vornet::getTime(), updates, deletions);
+    const Collected collected = m_collected;
+    m_collected = Collected{};
+    *updates = collected.updates;
+    *deletions = collected.deletions;
+    return collected.largest;
+}
+
 // A connection starts with a chain of exchanges, each waiting for the
 // answer to the one before: the class table, the node sync, the level and
 // the announcements. Until enough trips are measured, a number is used
@@ -258,7 +288,7 @@ bool VNet_Connection::writeNodes(HistoryRecord* record, VNet_BitStream* stream)
     NodeRecords* records = m_spareNodeRecords.take();
     int32_t updates = 0;
     int32_t deletions = 0;
-    const uint32_t largest = records ? collectNodes(Vornet::getTime(), &updates, &deletions) : 0;
+    const uint32_t largest = records ? takeCollected(&updates, &deletions) : 0;
     const unsigned width = significantBits(largest);
     stream->addInt(width, 4);
     int32_t ordered = orderLeaders(updates);

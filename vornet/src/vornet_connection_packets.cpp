@@ -28,9 +28,11 @@ int wrap(int n)
     return n & 15;
 }
 
-// The resend time-out grows no further than this by backing off, nor more
-// than this many times (resendTimeout).
+// The resend time-out grows no further than this by backing off, or than
+// the second when answers come only to packets sent again, nor more than
+// this many times (resendTimeout).
 constexpr uint32_t kLongestBackedOffResendMs = 1000;
+constexpr uint32_t kLongestPathResendMs = 4000;
 constexpr uint8_t kMostResendBackoffs = 4;
 
 // Copies from a cycle before, less than a time-out apart, that end the
@@ -197,13 +199,16 @@ bool VNet_Connection::spanFull() const
 // after a packet went again gives no trip unless it can only answer the
 // last sending, so on a path slower than the time-out the trips are
 // learned from the packets sent once that the longer time-out lets be
-// answered. During an outage each packet not answered still goes every
-// second, so that the connection moves again soon after the link is back.
+// answered. On a path whose round trip is longer than a second, that
+// takes a time-out past the second (answersOutlastTimeout). During an
+// outage each packet not answered still goes every second, so that the
+// connection moves again soon after the link is back.
 uint32_t VNet_Connection::resendTimeout() const
 {
     const uint32_t base = m_stats.averagePing > 100 ? 2u * m_stats.averagePing : kFirstTripGuessMs;
     const uint32_t timeout = std::max(base, longestTripBound());
-    return std::min(timeout << m_resendBackoff, std::max(timeout, kLongestBackedOffResendMs));
+    const uint32_t longest = answersOutlastTimeout() ? kLongestPathResendMs : kLongestBackedOffResendMs;
+    return std::min(timeout << m_resendBackoff, std::max(timeout, longest));
 }
 
 int VNet_Connection::ackSpan() const
@@ -214,9 +219,16 @@ int VNet_Connection::ackSpan() const
 // ---------------------------------------------------------------------------
 // Building
 
+// A numbered packet made now would wait for its number: the window is full,
+// or packets queued before it wait or go first.
+bool VNet_Connection::numberWaits() const
+{
+    return windowFull() || m_outgoing.count() > 0;
+}
+
 VNet_Packet* VNet_Connection::newPacket(int32_t kind, int32_t mode, bool numberLater)
 {
-    const bool blocked = mode == ModeSequenced && (windowFull() || m_outgoing.count() > 0);
+    const bool blocked = mode == ModeSequenced && numberWaits();
     if (blocked && kind == KindNodeData) return nullptr;
     const bool deferred = blocked || (mode == ModeSequenced && numberLater);
     if (!m_socket) {

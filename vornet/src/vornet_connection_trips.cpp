@@ -18,6 +18,7 @@
 // to the outage's pace long after it ended.
 #include <algorithm>
 
+#include "vornet/vornet.h"
 #include "vornet_connection.h"
 
 namespace Vornet_Private {
@@ -50,6 +51,13 @@ constexpr uint32_t kSilenceMs = 1000;
 // How long a late answer holds numbers back at the most, should no trip
 // show the path as it is since (noteLateAnswer).
 constexpr uint32_t kLateTripMemoryMs = 10000;
+
+// Packets answered in a row only once sent again, none sent once, before
+// their answers bound the copies on their way (noteResentAnswered). On a
+// path that loses packets, one sent once is answered among the next few,
+// and a packet lost once and answered as it went again bounds nothing but
+// the time-out it waited.
+constexpr uint8_t kResentAnswersToBound = VNet_Connection::kWindow / 2;
 
 int64_t clampTrip(int64_t milliseconds)
 {
@@ -104,8 +112,12 @@ void VNet_Connection::followAcknowledged(const AckSection& section, uint32_t rec
             if (resent && answeredLate(n) && sentSinceSilence && m_history[n]->kind != KindConnectRequest) {
                 noteLateAnswer(receiveTime, m_firstSentAt[n], int64_t(receiveTime) - m_firstSentAt[n]);
             }
+            if (resent) {
+                noteResentAnswered(n, receiveTime);
+            } else {
+                noteSentOnceAnswered(m_lastSentAt[n]);
+            }
             if (sentAt == 0) continue;
-            noteTripAfterLateAnswer(sentAt);
             followTrip(receiveTime, countedTrip(int64_t(receiveTime) - sentAt), resent);
             measured = true;
         }
@@ -176,7 +188,10 @@ void VNet_Connection::noteArrival(uint32_t now)
     const bool silent = m_lastArrivalAt != 0 && gap > kSilenceMs;
     m_lastArrivalAt = now;
     if (!silent) return;
-    if (gap > 2 * longestTripBound() && gap > 4 * intervalMs(m_pacingAsked)) m_linkBackAt = now;
+    if (gap <= 2 * longestTripBound() || gap <= 4 * intervalMs(m_pacingAsked)) return;
+    m_linkBackAt = now;
+    // Copies sent before the silence were lost in it or have come since.
+    m_resentBoundIn[0] = m_resentBoundIn[1] = 0;
 }
 
 // A report of a packet sent again that came late (answeredLate) tells that
@@ -207,7 +222,18 @@ void VNet_Connection::noteLateAnswer(uint32_t now, uint32_t firstSentAt, int64_t
     m_tripsCaughtUpFrom = 0;
 }
 
-// The first trip of a packet sent after the last late answer.
+// A packet sent once and answered shows the path as it is, whatever lay
+// between: the time-out is long enough for its answer, and copies sent
+// after it are covered by the trips. One sent again may have gone before
+// its first sending could be answered; its answer then reads as a trip
+// shorter than the path's, and says nothing of copies on their way.
+void VNet_Connection::noteSentOnceAnswered(uint32_t sentAt)
+{
+    m_resentAnswered = 0;
+    noteTripAfterLateAnswer(sentAt);
+}
+
+// The first packet sent once after the last late answer that is answered.
 void VNet_Connection::noteTripAfterLateAnswer(uint32_t sentAt)
 {
     if (m_lateTrip != 0 && m_tripsCaughtUpFrom == 0 && int32_t(sentAt - m_lateTripAt) > 0) {
@@ -240,6 +266,46 @@ void VNet_Connection::peerTookRate()
     m_tripMeasured = false;
 }
 
+// A packet sent again may have gone again before the answer to its first
+// sending could come: its answer, whichever sending it answers, then reads
+// as a trip shorter than the path's, and says only that the copy answered
+// took no longer than the time since the first sending. On a path whose
+// delay rose past the time-out, every packet goes again before its answer
+// comes, and that bound is all the connection learns of the copies still
+// on their way until a packet sent once is answered (doubtfulCopiesWait):
+// copies sent while the delay was high, overtaken once it falls, would
+// come after their numbers came round. Packets first sent before a silence
+// of the link bound nothing but the silence.
+void VNet_Connection::noteResentAnswered(int n, uint32_t now)
+{
+    const uint32_t firstSentAt = m_firstSentAt[n];
+    if (int32_t(firstSentAt - m_linkBackAt) < 0 || m_history[n]->kind == KindConnectRequest) return;
+    if (m_resentAnswered < kWindow) ++m_resentAnswered;
+    rollResentBounds(now);
+    if (m_resentAnswered < kResentAnswersToBound) return;
+    m_resentBoundIn[0] = std::max(m_resentBoundIn[0], uint32_t(clampTrip(int64_t(now) - firstSentAt)));
+}
+
+// The bound of the copies of packets sent again, lately.
+uint32_t VNet_Connection::resentCopiesBound() const
+{
+    return std::max(m_resentBoundIn[0], m_resentBoundIn[1]);
+}
+
+// Whether the time-out may back off past a second: the peer is heard, yet
+// a window's worth of packets were each answered only once sent again,
+// none of those sent once. On a path whose round trip is longer than the
+// time-out, every packet goes again before its answer can come, and only
+// a longer time-out lets one be answered as it went, which gives the trip.
+// On a path that loses packets, one sent once is answered among the next
+// few. During an outage nothing is heard, and each packet still goes every
+// second.
+bool VNet_Connection::answersOutlastTimeout() const
+{
+    const bool heard = Vornet::getTime() - m_lastArrivalAt <= kSilenceMs;
+    return heard && m_resentAnswered >= kWindow;
+}
+
 // The longest trip must never count short (windowFull): on a path whose
 // trips vary, the longest ones are rare, and a trip as long comes again. So
 // it is the longest of the trips measured in the current span of time and
@@ -261,17 +327,41 @@ void VNet_Connection::followTrip(uint32_t now, uint32_t trip, bool resent)
         m_sectionsMeasured = 0;
         return;
     }
-    if (!resent) m_tripOfSentOnce = true;
-    if (now - m_tripSpanStart >= kTripSpanMs) {
-        m_longestTripIn[1] = m_longestTripIn[0];
-        m_longestTripIn[0] = 0;
-        m_shortestTripIn[1] = m_shortestTripIn[0];
-        m_shortestTripIn[0] = UINT32_MAX;
-        m_tripSpanStart = now;
+    // A trip read from a packet sent again is no more than a bound from
+    // below: it may lengthen the longest trip, never age out the trips
+    // that showed the path.
+    if (!resent) {
+        m_tripOfSentOnce = true;
+        rollTripSpans(now);
+        rollResentBounds(now);
+    } else if (now - m_tripSpanStart >= kTripSpanMs) {
+        // A whole span of trips is as good as enough sections, whichever
+        // kind the last one is (reuseWait).
         m_sectionsMeasured = kSectionsToTrust;
     }
     m_longestTripIn[0] = std::max(m_longestTripIn[0], trip);
     m_shortestTripIn[0] = std::min(m_shortestTripIn[0], shortest);
+}
+
+// Every answer moves the bounds' spans on, so that the bound of copies
+// sent while the delay was high is forgotten once they can all have come.
+void VNet_Connection::rollResentBounds(uint32_t now)
+{
+    if (now - m_resentBoundSpanStart < kTripSpanMs) return;
+    m_resentBoundIn[1] = m_resentBoundIn[0];
+    m_resentBoundIn[0] = 0;
+    m_resentBoundSpanStart = now;
+}
+
+void VNet_Connection::rollTripSpans(uint32_t now)
+{
+    if (!m_tripMeasured || now - m_tripSpanStart < kTripSpanMs) return;
+    m_longestTripIn[1] = m_longestTripIn[0];
+    m_longestTripIn[0] = 0;
+    m_shortestTripIn[1] = m_shortestTripIn[0];
+    m_shortestTripIn[0] = UINT32_MAX;
+    m_tripSpanStart = now;
+    m_sectionsMeasured = kSectionsToTrust;
 }
 
 uint32_t VNet_Connection::longestTrip() const
@@ -318,7 +408,7 @@ uint32_t VNet_Connection::longestTripBound() const
 // near nothing one time in four.
 uint32_t VNet_Connection::doubtfulCopiesWait() const
 {
-    const uint32_t wait = reuseWait();
+    const uint32_t wait = std::max(reuseWait(), resentCopiesBound());
     if (tripsTrusted()) return wait;
     const bool fastPath = longestTrip() == 0 && m_sectionsMeasured >= kWindow;
     return fastPath ? wait : std::max(wait, kFirstTripGuessMs);

@@ -46,7 +46,7 @@ void VNet_Control_Private::answerDiscovery(bool answer)
 // with the reason logged.
 bool VNet_Control_Private::listenForDiscovery(uint16_t port)
 {
-    VNet_Socket* socket = holdSocket(eVNet_AddressUDP, port, this);
+    VNet_Socket* socket = holdSocket(eVNet_AddressUDP, port, this, UdpPortUse::DiscoveryListening);
     if (!socket) {
         controlLog(LogError, "VNet_setDiscoverListener", "unable to request socket");
         return false;

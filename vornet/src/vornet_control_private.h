@@ -229,6 +229,12 @@ public:
     VNet_ConnGroupManager groupManager;
     float simulatedLoss = 0.0f;
     uint32_t simulatedLag = 0;
+    // Whether each datagram the lag simulation holds goes once its own
+    // delay is over, rather than behind those held before it: when the lag
+    // falls, the datagrams sent after overtake those sent before, as on a
+    // link whose delay varies from one datagram to the next. For tests; the
+    // interface offers one lag for every datagram.
+    bool simulatedOvertaking = false;
     uint8_t controlId = 0;
     // Node registry: local ids from 1, authority network ids equal to
     // them, registration order, and per level the must-sync authorities in

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/NameLookup.h"
+#include "platform/ReadableWatch.h"
 #include "platform/Thread.h"
 #include "vornet/vornet_types.h"
 #include "vornet_key_index.h"
@@ -57,6 +58,10 @@ public:
     // The first local socket registered on the port; under registryMutex.
     VNet_Socket* findLocalSocket(uint16_t port) const;
     platform::Mutex registryMutex;
+    // The handles of the registered UDP sockets, which the reader waits on.
+    // A socket enters it once registered and leaves it before its handle
+    // closes; both under registryMutex.
+    platform::ReadableWatch readable;
     // Vornet::Clear stopped the sockets and Vornet::Init has not started
     // them again; under registryMutex.
     bool socketsCleared = false;
@@ -64,7 +69,7 @@ public:
     // blocking hasPacket waits for it.
     platform::Notifier readBatches;
     std::atomic<bool> stopReader{false};
-    // Wakes the reader from its idle wait: to stop, or to watch a socket
+    // Wakes the reader from its idle wait: to stop, or to read a socket
     // that was just registered.
     platform::Notifier readerWake;
     bool localAddressesDiscovered = false;
@@ -84,11 +89,13 @@ bool libraryObjectExists();
 // A control's holds on its sockets: Vornet::requestSocket and
 // Vornet::releaseSocket for a control, whose holds also keep a socket,
 // closed, past Vornet::Clear and the library object's end, until the
-// control lets go. holdSocket shares a UDP socket already open on the port;
+// control lets go. holdSocket shares a UDP socket already open on the port,
+// unless it is open to other processes and the use is a control's own;
 // letGoOfSocket ends a hold of holdSocket by the same control.
 // holdSocketAgain is one more hold, for a while, on a socket the control
 // has: letGoOfSocket with no control ends it.
-VNet_Socket* holdSocket(eVNet_AddressType type, uint16_t port, const VNet_Control_Private* control);
+VNet_Socket* holdSocket(eVNet_AddressType type, uint16_t port, const VNet_Control_Private* control,
+                        UdpPortUse use = UdpPortUse::ControlOwn);
 void holdSocketAgain(VNet_Socket* socket);
 void letGoOfSocket(VNet_Socket* socket, const VNet_Control_Private* control);
 

@@ -643,6 +643,10 @@ public:
     // Whether values, a changed role or events of the node wait for the
     // connection.
     bool hasDataFor(const NodeConnState* state) const;
+    // Whether an update of the node for the connection may carry anything:
+    // data waits, or replicators that decide as they are asked (advanced
+    // or timed ones) may send.
+    bool mayWriteFor(const NodeConnState* state) const;
 
     // ---- vornet_node_events.cpp
     // The node sends through its control's sockets: once Vornet::Clear or

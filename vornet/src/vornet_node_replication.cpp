@@ -623,8 +623,7 @@ uint32_t VNet_Node_Private::priority(const NodeConnState* state, uint32_t now, b
     // and write nothing.
     if ((flags & NodeMustSync) && !(state->flags & StateSynced) && (!state->peerKnows() || hasDataFor(state)))
         return (now - state->lastUpdateTime) * 1000u;
-    if (!(state->flags & (StateDirty | StateRoleDue)) && !hasEventFor(state) && !(flags & (NodeHasAdvanced | NodeTimed)))
-        return withoutBase ? 0 : state->accumulatedPriority;
+    if (!mayWriteFor(state)) return withoutBase ? 0 : state->accumulatedPriority;
     // The node's wait, or that of its oldest event sped up: a small event
     // rises over nodes whose values have waited many times as long.
     const uint32_t elapsed = std::max(now - state->lastUpdateTime, eventWait(state, now, budgetBits));
@@ -638,6 +637,11 @@ uint32_t VNet_Node_Private::priority(const NodeConnState* state, uint32_t now, b
 bool VNet_Node_Private::hasDataFor(const NodeConnState* state) const
 {
     return (state->flags & (StateDirty | StateRoleDue)) || hasEventFor(state);
+}
+
+bool VNet_Node_Private::mayWriteFor(const NodeConnState* state) const
+{
+    return hasDataFor(state) || (flags & (NodeHasAdvanced | NodeTimed));
 }
 
 bool VNet_Node_Private::dependsOnTransitively(const VNet_Node_Private* node) const

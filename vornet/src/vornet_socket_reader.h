@@ -16,22 +16,19 @@ class Core;
 class SocketReader : public platform::Thread {
 public:
     explicit SocketReader(Core& core) : m_core(core) {}
-    ~SocketReader() override;
 
 protected:
     void run() override;
 
 private:
-    // Lists the handles of the registered UDP sockets; false when none.
-    bool collectHandles();
-    void readReadySockets();
-    bool growHandleArrays(unsigned capacity);
+    // Ready handles taken per wait; more stay ready for the next.
+    static constexpr unsigned kReadyPerWait = 64;
+
+    bool hasUdpSockets();
+    void readReadySockets(int readyCount);
 
     Core& m_core;
-    int* m_handles = nullptr;
-    bool* m_ready = nullptr;
-    unsigned m_capacity = 0;
-    unsigned m_count = 0;
+    int m_ready[kReadyPerWait] = {};
     char m_buffer[VNet_SocketUDP::kReceiveBufferBytes];
 };
 

@@ -18,7 +18,7 @@ VNet_Socket* findUdpSocket(Core& core, unsigned short port)
     return nullptr;
 }
 
-VNet_Socket* createSocket(eVNet_AddressType type, unsigned short port)
+VNet_Socket* createSocket(Core& core, eVNet_AddressType type, unsigned short port, UdpPortUse use)
 {
     if (type == eVNet_AddressLocal) {
         auto* socket = new VNet_SocketLocal(port);
@@ -27,16 +27,36 @@ VNet_Socket* createSocket(eVNet_AddressType type, unsigned short port)
     }
     auto* socket = new VNet_SocketUDP;
     if (!socket) fatalError("VNet_SocketUDP:: out of memory");
-    if (socket->initSocket(port)) return socket;
+    if (socket->initSocket(port, use) && core.readable.add(socket->handle())) return socket;
     delete socket;
     logMessage(LogError, "Vornet::requestSocket(): failed to initialize socket");
     return nullptr;
 }
 
+// A socket opened for discovery listeners may have listeners of other
+// processes beside it, which would get a control's datagrams: it is not
+// made a control's own port later.
+bool servesUse(const VNet_Socket& socket, UdpPortUse use)
+{
+    if (use != UdpPortUse::ControlOwn || socket.getType() != eVNet_AddressUDP) return true;
+    if (!static_cast<const VNet_SocketUDP&>(socket).isOpenToOtherProcesses()) return true;
+    logMessage(LogError, "Vornet::requestSocket(): UDP port %d is open to discovery listeners of other processes - "
+                         "not taken as a control's own port",
+               int(socket.getPort()));
+    return false;
+}
+
+// Before the socket's handle closes: the reader watches it no more.
+void stopReading(Core& core, VNet_Socket& socket)
+{
+    if (socket.getType() == eVNet_AddressUDP) core.readable.remove(static_cast<VNet_SocketUDP&>(socket).handle());
+}
+
 // Counts one more holder of a socket; a control's hold (control not null)
 // also keeps the socket, closed, past Vornet::Clear and the library
 // object's end.
-VNet_Socket* addHolder(eVNet_AddressType type, unsigned short port, bool share, const VNet_Control_Private* control)
+VNet_Socket* addHolder(eVNet_AddressType type, unsigned short port, bool share, const VNet_Control_Private* control,
+                       UdpPortUse use)
 {
     Core* core = currentCore();
     if (!core) return nullptr;
@@ -54,10 +74,10 @@ VNet_Socket* addHolder(eVNet_AddressType type, unsigned short port, bool share, 
     }
     VNet_Socket* socket = type == eVNet_AddressUDP ? findUdpSocket(*core, port) : nullptr;
     if (socket) {
-        if (!share) return nullptr;
+        if (!share || !servesUse(*socket, use)) return nullptr;
         socket->setReferenceCount(socket->getReferenceCount() + 1);
     } else {
-        socket = createSocket(type, port);
+        socket = createSocket(*core, type, port, use);
         if (!socket) return nullptr;
         if (!core->sockets[type].append(socket)) fatalError("Vornet::requestSocket(): out of memory");
         if (type == eVNet_AddressLocal && !core->localSocketsByPort.insert(port, socket))
@@ -84,6 +104,7 @@ void releaseListed(Core& core, LIST<VNet_Socket*>& list, LIST<VNet_Socket*>::Nod
     if (byControl) (void)socket->dropControlHold();
     if (socket->getReferenceCount() > 0) return;
     list.remove(node);
+    stopReading(core, *socket);
     if (&list == &core.sockets[Core::SocketLocal]) core.localSocketsByPort.erase(socket->getPort(), socket);
     if (socket->unlist()) delete socket;
 }
@@ -178,7 +199,7 @@ int32_t controlsCutOffBy(const Core* closer)
 
 VNet_Socket* Vornet::requestSocket(eVNet_AddressType type, unsigned short port, bool share)
 {
-    return addHolder(type, port, share, nullptr);
+    return addHolder(type, port, share, nullptr, UdpPortUse::ControlOwn);
 }
 
 void Vornet::releaseSocket(VNet_Socket* socket)
@@ -188,9 +209,9 @@ void Vornet::releaseSocket(VNet_Socket* socket)
 
 namespace Vornet_Private {
 
-VNet_Socket* holdSocket(eVNet_AddressType type, uint16_t port, const VNet_Control_Private* control)
+VNet_Socket* holdSocket(eVNet_AddressType type, uint16_t port, const VNet_Control_Private* control, UdpPortUse use)
 {
-    return addHolder(type, port, true, control);
+    return addHolder(type, port, true, control, use);
 }
 
 void holdSocketAgain(VNet_Socket* socket)
@@ -229,6 +250,7 @@ int32_t Core::closeSockets(bool untilInit)
         for (auto* node = list.first(); node; node = node->next) {
             VNet_Socket* socket = node->payload;
             noteCutOff(this, *socket);
+            stopReading(*this, *socket);
             socket->close();
             // A control that still holds it may let go of it on its own
             // thread from here on.

@@ -29,11 +29,11 @@ VNet_SocketUDP::~VNet_SocketUDP()
     m_socket.close();
 }
 
-bool VNet_SocketUDP::initSocket(uint16_t port)
+bool VNet_SocketUDP::initSocket(uint16_t port, UdpPortUse use)
 {
-    if (!m_socket.open()) {
+    if (const platform::SocketResult opened = m_socket.open(); !opened) {
         logMessage(LogError, "VNet_SocketUDP::initSocket(): INVALID_SOCKET, errorcode %d (did you call Vornet::Init?)",
-                   m_socket.lastError());
+                   opened.error());
         return false;
     }
     if (!m_socket.setNonBlocking()) {
@@ -41,17 +41,20 @@ bool VNet_SocketUDP::initSocket(uint16_t port)
         m_socket.close();
         return false;
     }
-    // Only a port asked for by number is shared: with address reuse on, a
-    // port the system picks could be one another socket already has, and
-    // each would then lose the other's datagrams.
-    if (port != 0 && !m_socket.setReuseAddress()) {
+    // Without address reuse the bind below fails on a port that any other
+    // socket holds, so a control's port is never split with another
+    // process. Listeners turn reuse on, which lets them share with other
+    // listeners only. A port the system picks gets none: with reuse on, the
+    // system could pick one that a listener already has.
+    m_openToOtherProcesses = use == UdpPortUse::DiscoveryListening && port != 0;
+    if (m_openToOtherProcesses && !m_socket.setReuseAddress()) {
         logMessage(LogWarning, "VNet_SocketUDP::initSocket(): enabling SO_REUSEADDR failed");
     }
-    m_broadcastAvailable = m_socket.setBroadcast();
+    m_broadcastAvailable = static_cast<bool>(m_socket.setBroadcast());
     if (!m_broadcastAvailable) logMessage(LogWarning, "VNet_SocketUDP::initSocket(): enabling SO_BROADCAST failed");
-    if (!m_socket.bind(platform::kAnyAddress, port)) {
+    if (const platform::SocketResult bound = m_socket.bind(platform::kAnyAddress, port); !bound) {
         logMessage(LogError, "VNet_SocketUDP::initSocket(): unable to bind socket to port %d, errorcode %d", int(port),
-                   m_socket.lastError());
+                   bound.error());
         m_socket.close();
         return false;
     }
@@ -201,7 +204,7 @@ bool VNet_SocketUDP::hasPacket(bool noBlock, uint8_t controlId)
 
 bool VNet_SocketUDP::sendDatagram(const char* bytes, unsigned length, const platform::Ipv4Endpoint& to)
 {
-    return m_socket.sendTo(bytes, length, to);
+    return static_cast<bool>(m_socket.sendTo(bytes, length, to));
 }
 
 bool VNet_SocketUDP::sendPacket(VNet_Packet* packet)
@@ -256,9 +259,8 @@ void VNet_SocketUDP::broadcast(const char* bytes, unsigned length, uint16_t port
         platform::UdpSocket temporary;
         if (!temporary.open()) continue;
         if (!temporary.setBroadcast()) logMessage(LogWarning, "VNet_SocketUDP::initSocket(): enabling SO_BROADCAST failed");
-        if (!temporary.bind(node->payload.address, 0)) {
-            logMessage(LogError, "VNet_SocketUDP::initSocket(): unable to bind socket, errorcode %d",
-                       temporary.lastError());
+        if (const platform::SocketResult bound = temporary.bind(node->payload.address, 0); !bound) {
+            logMessage(LogError, "VNet_SocketUDP::initSocket(): unable to bind socket, errorcode %d", bound.error());
         }
         if (!temporary.sendTo(bytes, length, {node->payload.broadcast, port})) {
             logMessage(LogError, "VNet_SocketUDP::sendPacket(): send broadcast failed");

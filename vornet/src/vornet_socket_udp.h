@@ -7,6 +7,12 @@
 #include "vornet_list.h"
 #include "vornet_socket.h"
 
+// What a UDP port is opened for. A control's own port is this process's
+// alone: another process bound to it too would take the datagrams meant for
+// the control. Discovery listeners wait for broadcasts, which every socket
+// on the port gets, so listeners of several processes share their port.
+enum class UdpPortUse { ControlOwn, DiscoveryListening };
+
 // A socket on a UDP port, shared by every control of the process that asks
 // for that port. The socket reader thread receives its datagrams; the
 // discovery table tells which controls answer discovery requests here.
@@ -26,13 +32,16 @@ public:
     ~VNet_SocketUDP() override;
 
     // Opens the socket on the port of every interface (0: the system picks).
-    bool initSocket(uint16_t port);
+    // Fails, with the system's reason logged, when the use cannot share the
+    // port with whoever holds it already.
+    bool initSocket(uint16_t port, UdpPortUse use);
+    // Whether sockets of other processes may be bound to the port as well.
+    bool isOpenToOtherProcesses() const { return m_openToOtherProcesses; }
     // The system's handle, -1 when closed.
     int handle() const { return m_socket.handle(); }
 
-    // Closes the system's socket. The port may stay taken for up to the
-    // socket reader's longest wait (Core::kReaderWaitMs, 200 ms) after: the
-    // system frees it once the reader's wait on the handle ends.
+    // Closes the system's socket, which frees the port at once. The
+    // registry has taken the handle off the reader's watch before.
     void close() override;
     // A packet with a mark is a broadcast: it goes out on every local
     // interface to the destination's port.
@@ -72,6 +81,7 @@ private:
 
     platform::UdpSocket m_socket;
     bool m_broadcastAvailable = false;
+    bool m_openToOtherProcesses = false;
     // Registered listeners, one entry per key.
     Vornet_Private::LIST<Listener> m_listeners;
     platform::Mutex m_tableMutex;

@@ -24,7 +24,7 @@ class SpareNeed {
 public:
     // Periods the need of one is remembered for: longer than a game's
     // usual pauses, short enough that what fewer clients no longer need
-    // goes back within seconds.
+    // goes back within half a minute.
     static constexpr int32_t kWindow = 16;
 
     void taken()

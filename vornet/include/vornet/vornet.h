@@ -60,7 +60,9 @@ public:
     // objects. A UDP socket (type eVNet_AddressUDP) is shared by every
     // request for its port that allows sharing (port 0 always opens a new
     // one); each local socket request (eVNet_AddressLocal) makes a new one.
-    // Null when the socket cannot be had or the port is taken.
+    // Null when the socket cannot be had or the port is taken: a UDP port
+    // that another process holds, or that discovery listeners opened, is
+    // never shared.
     static VNet_Socket* requestSocket(eVNet_AddressType type, unsigned short port, bool share);
     // Gives one reference back; the last one destroys the socket. Null, or
     // a call after the library object's end, changes nothing. Clear() and

@@ -120,6 +120,10 @@ public:
     // afterwards. Not from inside a callback.
     void Shutdown();
     // Opens the in-process socket (local port not 0) and the UDP socket.
+    // The UDP port (0: the system picks one) is shared with the controls of
+    // this process that ask for it too, and with no other process: one that
+    // another process or library object holds, or that discovery listeners
+    // opened, is refused with a log line.
     bool VNet_initSockets(bool useUdp, unsigned short udpPort, unsigned short localPort,
                           unsigned char controlIdSize);
     void VNet_setControlID(unsigned char id);
@@ -163,7 +167,9 @@ public:
 
     // ---- Discovery on the local network -----------------------------------
     // Answers, through onDiscoverRequest, the requests that controls with
-    // this control's id broadcast to the port. Needs the UDP socket.
+    // this control's id broadcast to the port. Needs the UDP socket. The
+    // port is shared with the listeners of other processes, which hear the
+    // same broadcasts, but not with a port a control holds as its own.
     bool VNet_setDiscoverListener(eVNet_DiscoverOpt option, unsigned short port);
     // Broadcasts a request on every local interface to the target's port and
     // control id (its IP is not used); the answers arrive through
