@@ -18,8 +18,9 @@
 // memory runs of their own report beside these figures the bytes the
 // server holds of what its own calls made, counted through the hooks, at
 // the end of the 20 s, once its clients have all left and 30 s later, and
-// the difference over the object-client pairs: what a pair holds. Counting
-// the bytes costs processor time, which the other runs measure.
+// what it holds at the end beyond what it held with its objects registered
+// before any client came, over the object-client pairs: what a pair holds.
+// Counting the bytes costs processor time, which the other runs measure.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,9 +47,10 @@ struct Measured {
     uint64_t events = 0;
     uint64_t messages = 0;
     double seconds = 0;
-    // With the bytes counted: the bytes the server holds with its clients,
-    // after they have left and 30 s later; the pairs of objects and
-    // clients.
+    // With the bytes counted: the bytes the server holds with its objects
+    // registered and no client yet, with its clients, after they have left
+    // and 30 s later; the pairs of objects and clients.
+    int64_t liveBytesNoClient = 0;
     int64_t liveBytes = 0;
     int64_t liveBytesLeft = 0;
     int64_t liveBytesLongLeft = 0;
@@ -71,6 +73,8 @@ bool measureCrowd(benchmark::State& state, int objects, int clients, const movin
     HookedMemory::mark(false);
     moving_crowd::Crowd crowd(objects, clients, link, [&](uint32_t ms) { clock.advance(ms); });
     crowd.markServerCalls(HookedMemory::mark);
+    started = started && crowd.open();
+    const int64_t liveBytesNoClient = CountedAllocations::liveBytes();
     started = started && crowd.start();
     if (!started) {
         state.SkipWithError("the clients did not receive every object");
@@ -79,6 +83,7 @@ bool measureCrowd(benchmark::State& state, int objects, int clients, const movin
     const uint32_t measureFrom = crowd.now() + run.settleMs;
     while (crowd.now() < measureFrom) crowd.trafficFrame();
     measured = Measured{};
+    measured.liveBytesNoClient = liveBytesNoClient;
     measured.load.clock = platform::threadCpuMicroseconds;
     measured.load.allocationsSoFar = CountedAllocations::soFar;
     crowd.restartArrivals();
@@ -133,7 +138,7 @@ void report(benchmark::State& state, const Measured& measured)
     state.counters["live_mb"] = double(measured.liveBytes) / 1e6;
     state.counters["live_mb_clients_left"] = double(measured.liveBytesLeft) / 1e6;
     state.counters["live_mb_30s_after_left"] = double(measured.liveBytesLongLeft) / 1e6;
-    state.counters["live_bytes_per_pair"] = double(measured.liveBytes - measured.liveBytesLeft) / measured.pairs;
+    state.counters["live_bytes_per_pair"] = double(measured.liveBytes - measured.liveBytesNoClient) / measured.pairs;
 }
 
 moving_crowd::Link gameLink(int64_t bytesPerPacket)
@@ -188,6 +193,8 @@ BENCHMARK(ServerShapesMoversMemory)
     ->Args({2000, 16, 1200})
     ->Args({1000, 64, 0})
     ->Args({1000, 64, 1200})
+    ->Args({4000, 16, 0})
+    ->Args({4000, 16, 1200})
     ->ArgNames({"objects", "clients", "bytes_per_packet"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

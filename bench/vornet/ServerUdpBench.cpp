@@ -1,15 +1,17 @@
 // A game server over real UDP on 127.0.0.1: N moving objects (moving as the
 // moving crowd's do, their velocity changing every frame) in this process,
 // C clients in another (vornet_server_udp_peer) that ask for P packets a
-// second of B bytes, both stepping every 16 ms of the real clock. After the
+// second of B bytes (none asked for at 0 bytes: the connections' default),
+// both stepping every 16 ms of the real clock. After the
 // clients have settled for 12 s, 30 s are measured: the processor time of
 // this whole process per second, the 99th percentile of the server's output
 // step (thread processor time), the movement updates the clients received
 // each second, the allocations made through the library's allocation
 // hooks per update received; with the bytes counted (which costs
 // processor time), the bytes the library holds at the end beyond what it
-// held before the clients came, for each object and client. QUILLOW_UDP_PEER_CORE=N pins the clients'
-// process to that core, so that it does not share the server's.
+// held with the objects registered before the clients came, for each
+// object and client: what a pair holds. QUILLOW_UDP_PEER_CORE=N pins the
+// clients' process to that core, so that it does not share the server's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -228,7 +230,15 @@ void ServerOverUdp(benchmark::State& state)
 
 BENCHMARK(ServerOverUdp)
     ->Args({1000, 16, 1200, 60, 0})
+    ->Args({1000, 16, 0, 0, 0})
     ->Args({1000, 16, 1200, 60, 1})
+    ->Args({1000, 16, 0, 0, 1})
+    ->Args({2000, 16, 1200, 60, 1})
+    ->Args({2000, 16, 0, 0, 1})
+    ->Args({1000, 64, 1200, 60, 1})
+    ->Args({1000, 64, 0, 0, 1})
+    ->Args({4000, 16, 1200, 60, 1})
+    ->Args({4000, 16, 0, 0, 1})
     ->ArgNames({"objects", "clients", "bytes_per_packet", "packets_per_s", "bytes_counted"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

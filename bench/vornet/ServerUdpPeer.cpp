@@ -60,7 +60,8 @@ public:
     void step(uint32_t frame)
     {
         m_endpoint.VNet_processInput(eVNet_NoBlock);
-        if (m_endpoint.connected && !m_asked) {
+        // Asking for no bytes keeps the connection's default packets.
+        if (m_endpoint.connected && !m_asked && m_settings.bytesPerPacket) {
             m_endpoint.VNet_requestDownstreamLimit(m_endpoint.connected, m_settings.packetsPerSecond,
                                                    m_settings.bytesPerPacket);
             m_asked = true;

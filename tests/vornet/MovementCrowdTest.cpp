@@ -2,7 +2,9 @@
 // packets carry an update of each every frame: what proxies receive stays
 // fresh however long the objects move, the server keeps only a few items
 // waiting for each object and client, and once the objects stop every
-// proxy shows them where they stopped within a few seconds.
+// proxy shows them where they stopped within a few seconds. Through loss
+// and objects replaced, no update carries an older state than the one
+// before it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,5 +168,60 @@ INSTANTIATE_TEST_SUITE_P(Links, ThinLinks,
                                            ThinLinkCase{"objects200bytes60events4Churn", 200, 60, false, 250, 3000},
                                            ThinLinkCase{"objects40bytes60lag300Churn", 40, 60, false, 250, 500, 300}),
                          [](const ::testing::TestParamInfo<ThinLinkCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using moving_crowd::Link;
+
+// A crowd, and how often a tenth of its objects is replaced (0: never).
+struct TurnCase : moving_crowd::Shape {
+    uint32_t churnEveryMs = 0;
+};
+
+constexpr uint32_t kTurnMotionMs = 6000;
+// Loss may take the last updates of an object that stopped, and the next
+// try a round trip later: a bound, not a pace; the test stops once all
+// settled.
+constexpr uint32_t kTurnSettleMs = 8000;
+
+class UpdatesInTurn : public SteppedCrowd<TurnCase> {};
+
+// Objects move while datagrams are lost and a tenth of them is replaced
+// every so often. An update is made as it is written, whether the entry
+// that stood for it was new or one given back by an update before it: each
+// one a proxy receives carries a state no older than the one before it,
+// and once the objects stop every proxy shows its object where the server
+// has it.
+TEST_P(UpdatesInTurn, NoUpdateCarriesAnOlderStateAndEveryProxyEndsWhereTheServerIs)
+{
+    const TurnCase& path = GetParam();
+    Link link = path.link();
+    link.churnEveryMs = path.churnEveryMs;
+    Crowd crowd(control_test::objectsOnThisBuild(path.objects), path.clients, link,
+                [&](uint32_t ms) { clock.advance(ms); });
+    ASSERT_TRUE(crowd.start()) << "not every client got every object";
+    while (crowd.now() < kTurnMotionMs) crowd.frame(true);
+    const moving_crowd::Arrivals moved = crowd.arrivals();
+    EXPECT_GT(moved.updates, 0u);
+    EXPECT_EQ(moved.wentBack, 0u) << "updates carried an older state than their proxy had received";
+
+    const uint32_t stop = crowd.now();
+    while (crowd.unsettled() > 0 && crowd.now() - stop <= kTurnSettleMs) crowd.frame(false);
+    EXPECT_EQ(crowd.unsettled(), 0) << "proxies not where the server has their object " << crowd.now() - stop
+                                    << " ms after the objects stopped";
+    EXPECT_EQ(crowd.arrivals().wentBack, 0u) << "updates carried an older state while the objects stood still";
+    std::printf("%s: %u updates, settled %u ms after the objects stopped\n", path.name, moved.updates,
+                unsigned(crowd.now() - stop));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChurnAndLoss, UpdatesInTurn,
+    ::testing::Values(TurnCase{{"objects200clients4defaultPacketsLoss20Churn", 200, 4, 0, 0.2f}, 500},
+                      TurnCase{{"objects200clients4bytes1200Loss10Churn", 200, 4, 1200, 0.1f}, 500},
+                      TurnCase{{"objects100clients8bytes300Loss20", 100, 8, 300, 0.2f}, 0},
+                      TurnCase{{"objects300clients4defaultPacketsChurn", 300, 4, 0}, 300}),
+    [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

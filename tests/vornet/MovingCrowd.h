@@ -128,6 +128,9 @@ struct Arrivals {
     // The longest time between two updates of any of the client's proxies.
     uint32_t longestGap = 0;
     uint32_t lastAt = 0;
+    // Updates that carried an older state than one their proxy had
+    // received before.
+    uint32_t wentBack = 0;
 };
 
 // The server's share of the frames measured: the processor time of its
@@ -192,6 +195,10 @@ struct Mover : VNet_MoveUpdateListener<float> {
     void onUpdateReceived(VNet_BitStream*, float* position, float*, float*, unsigned int) override
     {
         if (!arrivals) return;
+        // Finer than a frame, coarser than what the wire rounds positions
+        // to.
+        constexpr float kSameStateMs = 1.0f;
+        if (position[0] / kSpeed < heldStateAt - kSameStateMs) ++arrivals->wentBack;
         heldStateAt = std::max(heldStateAt, position[0] / kSpeed);
         const float age = float(Vornet::getTime() - *motionStart) - position[0] / kSpeed;
         if (arrivals->updates) arrivals->longestGap = std::max(arrivals->longestGap, Vornet::getTime() - arrivals->lastAt);
@@ -509,6 +516,7 @@ public:
             all.totalAge += client->arrivals.totalAge;
             all.oldest = std::max(all.oldest, client->arrivals.oldest);
             all.longestGap = std::max(all.longestGap, client->arrivals.longestGap);
+            all.wentBack += client->arrivals.wentBack;
         }
         return all;
     }

@@ -160,7 +160,7 @@ TEST_F(ReplicatorRoom, WhatDoesNotFitStaysDueAndWhatFitsNoPacketIsRefused)
     EXPECT_TRUE(!out.dirty.get(0) && out.dirty.get(1) && !out.dirty.get(2));
     EXPECT_TRUE(out.flags & Vornet_Private::StateNormalDirty) << "b is still due";
     ASSERT_EQ(out.inFlight.count(), 1);
-    EXPECT_FALSE(out.inFlight.first()->payload->get(1));
+    EXPECT_FALSE(out.inFlight.anyHolds(1));
     EXPECT_FALSE(LogLines::contains("larger than a packet"));
 
     BlockNode target(eVNet_RoleProxy);
@@ -188,7 +188,7 @@ TEST(ReplicatorRoles, DataFromAProxyIsNotStoredOnTheAuthority)
     BoolNode source(4, eVNet_RoleAuthority);
     NodeConnState out;
     out.remoteRole = eVNet_RoleProxy;
-    out.dirty.fill();
+    out.dirty.fill(4);
     out.flags = Vornet_Private::StateDirty;
     VNet_BitStream stream(64);
     Vornet_Private::BitArray sent;

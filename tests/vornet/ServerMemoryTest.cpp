@@ -15,6 +15,7 @@
 #include "ControlSupport.h"
 #include "HookedMemory.h"
 #include "MovingCrowd.h"
+#include "vornet/src/vornet_connection.h"
 
 namespace {
 
@@ -28,13 +29,21 @@ constexpr uint32_t kMovingMs = 4000;
 constexpr int kRounds = 2;
 // The share of what the server held for its clients that it may still
 // hold once they have left: a table that grew to a peak of the motion, the
-// packets kept for the next, stay grown.
-constexpr double kLeftShare = 0.25;
+// packets kept for the next, stay grown. What stays is the connections'
+// and the sockets', not the pairs': with few objects to a client, as in the
+// checking build's crowds, it is the larger share.
+constexpr double kLeftShare = 0.35;
 // The share of what the clients needed that the later rounds may add to
 // what the first left behind: a lossy round may take a table or the
 // packets kept to a higher peak than the first did. An update kept for
 // good by each object and client would be many times this.
 constexpr double kRoundsShare = 0.1;
+// The most bytes an object-client pair may hold: its node's record of the
+// client (the largest part), the replicator's record of it, the entry that
+// stands for an update waiting, and its share of the packets on the way,
+// at any packet size, loss or lag.
+constexpr double kPairBytes = 500;
+constexpr uint32_t kLossSeed = 5150;
 
 class ServerMemory : public ::testing::Test, public ::testing::WithParamInterface<MemoryCase> {
 protected:
@@ -47,10 +56,11 @@ protected:
     }
 
     // Makes the crowd and its objects; what the server holds then.
-    int64_t open()
+    int64_t open() { return open(objects()); }
+    int64_t open(int objects)
     {
         const MemoryCase& shape = GetParam();
-        crowd = std::make_unique<moving_crowd::Crowd>(objects(), shape.clients, shape.link(),
+        crowd = std::make_unique<moving_crowd::Crowd>(objects, shape.clients, shape.link(),
                                                       [&](uint32_t ms) { clock.advance(ms); });
         crowd->markServerCalls(HookedMemory::mark);
         EXPECT_TRUE(crowd->open());
@@ -91,6 +101,39 @@ TEST_P(ServerMemory, WhatClientsNeededIsGivenBackOnceTheyLeave)
                 "stays, %.1f bytes per object and client\n",
                 GetParam().name, static_cast<long long>(before), static_cast<long long>(with),
                 static_cast<long long>(left), share, double(left - before) / pairs());
+}
+
+// What the server holds with its clients beyond what it held with its
+// objects alone, for a crowd of half the objects and for the whole one:
+// the difference over the pairs of an object and a client that the whole
+// crowd has more is what each pair holds, the connections' own share left
+// out. A pair holds its node's record of the client, the replicator's, and
+// a share of what is on the way or waits for room; nothing that stays with
+// it unused.
+TEST_P(ServerMemory, WhatAPairHoldsHasABound)
+{
+    ASSERT_TRUE(library->Init());
+    library->setLogLevel(2);
+    // Both crowds lose the same datagrams of their first packets: what
+    // the loss leaves on the way differs less between them than between
+    // two runs.
+    const auto needed = [&](int objects) {
+        Vornet_Private::seedLossSimulation(kLossSeed);
+        const int64_t before = open(objects);
+        EXPECT_TRUE(crowd->start()) << "not every client got every object";
+        int64_t with = 0;
+        moveAndLeave(&with);
+        crowd.reset();
+        return with - before;
+    };
+    const int half = objects() / 2;
+    const int64_t fewer = needed(half);
+    const int64_t all = needed(objects());
+    Vornet_Private::seedLossSimulation(0);
+    const double perPair = double(all - fewer) / (double(objects() - half) * GetParam().clients);
+    EXPECT_LE(perPair, kPairBytes) << fewer << " bytes for " << half << " objects' clients, " << all
+                                             << " for " << objects();
+    std::printf("%s: %.1f bytes per object and client\n", GetParam().name, perPair);
 }
 
 TEST_P(ServerMemory, RoundsOfClientsJoiningAndLeavingHoldNoMore)

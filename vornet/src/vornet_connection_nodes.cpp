@@ -37,6 +37,7 @@ void NodeRecords::clear()
 {
     for (Event* event : events) spareEvents.give(event, INT32_MAX);
     data.clear();
+    wideSets.clear();
     events.clear();
     announced.clear();
     deleted.clear();
@@ -44,7 +45,29 @@ void NodeRecords::clear()
     updates.clear();
 }
 
-bool NodeRecords::addEvent(uint32_t localId, uint32_t eventId, uint8_t order, uint32_t epoch)
+void NodeRecords::noteSet(Data& entry, const BitArray& set, uint16_t replicators)
+{
+    entry.low = uint64_t(set.word(0)) | (uint64_t(set.word(1)) << 32);
+    if (replicators <= 64) return;
+    entry.wide = wideSets.append(set) ? uint32_t(wideSets.count()) : kEveryReplicator;
+}
+
+BitArray NodeRecords::setOf(const Data& entry) const
+{
+    BitArray set;
+    if (entry.wide == kEveryReplicator) {
+        set.fill();
+    } else if (entry.wide) {
+        set = wideSets.at(int32_t(entry.wide - 1));
+    } else {
+        for (int32_t bit = 0; bit < 64; ++bit) {
+            if ((entry.low >> bit) & 1u) set.set(bit);
+        }
+    }
+    return set;
+}
+
+bool NodeRecords::addEvent(uint32_t localId, uint32_t eventId, uint8_t order, uint32_t epoch, bool fresh)
 {
     Event* event = spareEvents.take();
     if (!event) event = new Event;
@@ -53,6 +76,7 @@ bool NodeRecords::addEvent(uint32_t localId, uint32_t eventId, uint8_t order, ui
     event->eventId = eventId;
     event->order = order;
     event->epoch = epoch;
+    event->fresh = fresh;
     if (events.append(event)) return true;
     spareEvents.give(event, INT32_MAX);
     return false;
@@ -593,19 +617,23 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
     // Leading with values that waited, those values alone go (see
     // packReplicators): they are carried over from an earlier packet.
     const bool carries = room.leads && packs && state->roomWaiting;
+    // The replicators whose values go, until the packet's record keeps them
+    // as compactly as their count allows.
+    BitArray sent;
     if (packs) {
         // The record goes first: without it no values go (out of memory).
         NodeRecords::Data* data =
-            records->data.append(NodeRecords::Data{node->localId, {}}) ? &records->data.last() : nullptr;
-        if (data) packed = node->packReplicators(state, stream, entryRoom, data->set, &replicatorBits);
+            records->data.append(NodeRecords::Data{node->localId}) ? &records->data.last() : nullptr;
+        if (data) packed = node->packReplicators(state, stream, entryRoom, sent, &replicatorBits);
         if (eventFirst && !eventFitsAfter(node, state, stream, valuesBit, entryRoom)) {
-            if (packed) node->replicatorsStepBack(state, data->set);
+            if (packed) node->replicatorsStepBack(state, sent);
             stream->restoreWriteState(valuesAt);
             stream->addBool(false);
             replicatorBits = 0;
             packed = false;
         }
         if (data && !packed) records->data.removeLast();
+        if (packed) records->noteSet(*data, sent, node->replicators_size);
     }
     if (packed && carries) {
         *carriedBits = stream->getBitCount() - valuesBit;
@@ -632,7 +660,9 @@ bool VNet_Connection::writeUpdate(const Candidate& candidate, VNet_BitStream* st
     const bool partAnnouncement = announced && state->waitsForRoom();
     if (!events && !room.leads && (partValues || partAnnouncement)) {
         if (packed) {
-            node->replicatorsStepBack(state, records->data.last().set);
+            node->replicatorsStepBack(state, sent);
+            if (records->data.last().wide && records->data.last().wide != NodeRecords::kEveryReplicator)
+                records->wideSets.removeLast();
             records->data.removeLast();
         }
         if (announced) {
@@ -957,13 +987,13 @@ void VNet_Connection::settleNodeData(HistoryRecord* record, bool delivered)
         if (delivered)
             node->replicatorsDelivered(m_id);
         else
-            node->replicatorsLost(m_id, data.set);
+            node->replicatorsLost(m_id, records->setOf(data));
     }
     for (const NodeRecords::Event* event : records->events) {
         VNet_Node_Private* node = m_control->nodeByLocalId(event->localId);
         if (!node) continue;
         if (m_destroying)
-            node->releaseEventRef(event->eventId);
+            node->eventGivenUp(*event);
         else
             node->eventSettled(m_id, *event, delivered);
     }

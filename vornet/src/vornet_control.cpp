@@ -51,7 +51,7 @@ bool sendThrough(VNet_Socket* socket, VNet_Packet* packet)
 // Private block
 
 VNet_Control_Private::VNet_Control_Private(VNet_Control* handle)
-    : owner(handle), freshEventSpares(discardFreshEvent), entrySpares(discardEventRef)
+    : owner(handle), entrySpares(discardEventRef)
 {
     classDict = new VNet_ClassDict(true);
     connectionTable = new ConnectionTable(kConnectionRoom);

@@ -364,7 +364,6 @@ void VNet_Control_Private::processReplicators(unsigned elapsed)
 void VNet_Control_Private::trimSpares(uint32_t now)
 {
     if (!keepsSpares()) {
-        freshEventSpares.clear();
         entrySpares.clear();
         return;
     }
@@ -372,7 +371,6 @@ void VNet_Control_Private::trimSpares(uint32_t now)
     constexpr uint32_t kSparesPeriodMs = 1000;
     if (now - sparesPeriodStart < kSparesPeriodMs) return;
     sparesPeriodStart = now;
-    freshEventSpares.endPeriod();
     entrySpares.endPeriod();
 }
 

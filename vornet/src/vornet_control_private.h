@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "vornet/vornet_bitstream.h"
 #include "vornet/vornet_control.h"
 #include "vornet_array.h"
 #include "vornet_assert.h"
@@ -264,12 +266,14 @@ public:
     // change pass the control nodes of all the others.
     Vornet_Private::LIST<VNet_Node_Private*>* syncLists[128] = {};
     uint32_t lastInsertedNodeId = 0;
-    // Events of fresh data and outgoing queue entries that the nodes gave
-    // back, kept for the next ones: a steady stream of updates allocates
-    // none, and no node or connection state holds spares of its own.
-    // Nothing is kept once no connection is left to take it.
-    Vornet_Private::SpareStock<Vornet_Private::NodeEvent> freshEventSpares;
+    // Outgoing queue entries that the nodes gave back, kept for the next
+    // ones: a steady stream of updates allocates none, and no node or
+    // connection state holds spares of its own. Nothing is kept once no
+    // connection is left to take it.
     Vornet_Private::SpareStock<Vornet_Private::NodeEventRef> entrySpares;
+    // Where the nodes make fresh data as it is written, one item at a time:
+    // it is copied into the packet at once (made on first use).
+    std::unique_ptr<VNet_BitStream> freshStream;
     // When the period of the spares' use began (SpareStock).
     uint32_t sparesPeriodStart = 0;
     bool keepsSpares() const { return connectionList.count() > 0; }

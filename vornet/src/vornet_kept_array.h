@@ -46,6 +46,7 @@ public:
     // Null when empty.
     const Entry* first() const { return m_count ? m_data : nullptr; }
     T& last() { return m_data[m_count - 1].payload; }
+    const T& at(int32_t index) const { return m_data[index].payload; }
 
     // False, the array unchanged, when memory runs out.
     bool append(const T& item)

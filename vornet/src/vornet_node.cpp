@@ -45,6 +45,7 @@ VNet_Node_Private::~VNet_Node_Private()
             freeEvent(e);
     }
     delete outgoingEvents;
+    release(freshSources);
     checkEventWaiting();
     for (auto* n = incomingEvents.first(); n; n = n->next) freeEvent(n->payload);
     clearReplicators();

@@ -20,7 +20,6 @@ NodeConnState::~NodeConnState()
     delete lastSend;
     delete roomWait;
     delete newOrdered;
-    for (auto* n = inFlight.first(); n; n = n->next) delete n->payload;
 }
 
 NodeConnState* VNet_Node_Private::anyState(uint32_t connectionId) const
@@ -79,7 +78,10 @@ bool VNet_Node_Private::addConnection(uint32_t connectionId)
         state->remoteRole = role == eVNet_RoleAuthority ? eVNet_RoleProxy : eVNet_RoleAuthority;
     }
     state->flags |= 0x4031;
-    state->dirty.fill();
+    if (!state->dirty.fill(replicators_size)) {
+        destroyState(connectionId);
+        return false;
+    }
     if (flags & NodeTimed) {
         state->lastSend = new ARRAY<uint32_t>;
         if (!state->lastSend) {
@@ -169,7 +171,9 @@ void VNet_Node_Private::destroyState(uint32_t connectionId)
 {
     NodeConnState* state = anyState(connectionId);
     if (!state) return;
-    state->forEachQueued([&](const NodeEventRef* ref) { releaseEventRef(ref->eventId); });
+    state->forEachQueued([&](const NodeEventRef* ref) {
+        if (!ref->fresh) releaseEventRef(ref->eventId);
+    });
     freeQueuedEvents(state);
     delete state;
     connectionStates->remove(connectionId);
@@ -233,10 +237,11 @@ void VNet_Node_Private::reannounce(NodeConnState* state)
     // is should it be lost.
     if (state->flags & StateDeleteWritten) return;
     if (!(state->flags & StateAnnouncedBefore)) return;
-    state->dirty.fill();
+    // The flags were made for all the node's replicators when it was
+    // linked: nothing to run out of.
+    (void)state->dirty.fill(replicators_size);
     state->flags = (state->flags & 0x3FCF) | 0x4030;
     state->lastUpdateTime = Vornet::getTime() - 100;
-    for (auto* n = state->inFlight.first(); n; n = n->next) delete n->payload;
     state->inFlight.clear();
     // The order numbers started anew when the deletion arrived
     // (restartEvents): events queued since keep their turn.

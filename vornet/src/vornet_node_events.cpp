@@ -33,9 +33,9 @@ bool ordered(int32_t mode)
 
 namespace {
 
-// Room a fresh data stream starts with, enough for a movement update in
-// three dimensions with the checking build's tags: kept for the next
-// update, a stream grows no more once the largest of them went in.
+// Room the fresh data stream starts with, enough for a movement update in
+// three dimensions with the checking build's tags: it grows no more once
+// the largest of them went in.
 constexpr unsigned short kFreshStreamBytes = 64;
 
 }  // namespace
@@ -45,41 +45,11 @@ void Vornet_Private::discardEventRef(NodeEventRef* ref)
     delete ref;
 }
 
-void Vornet_Private::discardFreshEvent(NodeEvent* event)
-{
-    destroyStream(event->stream);
-    delete event;
-}
-
 void VNet_Node_Private::freeEvent(NodeEvent* event)
 {
     if (!event) return;
-    if (event->freshOwner && keepFreshEvent(event)) return;
     destroyStream(event->stream);
     delete event;
-}
-
-NodeEvent* VNet_Node_Private::takeFreshEvent()
-{
-    if (NodeEvent* kept = control ? control->freshEventSpares.take() : nullptr) return kept;
-    auto* event = new NodeEvent;
-    if (event) event->stream = new VNet_BitStream(kFreshStreamBytes);
-    if (event && !event->stream) {
-        delete event;
-        return nullptr;
-    }
-    return event;
-}
-
-bool VNet_Node_Private::keepFreshEvent(NodeEvent* event)
-{
-    if (!control || !control->keepsSpares()) return false;
-    VNet_BitStream* stream = event->stream;
-    stream->rewind(kFreshStreamBytes);
-    *event = NodeEvent{};
-    event->stream = stream;
-    control->freshEventSpares.give(event);
-    return true;
 }
 
 SpareStock<NodeEventRef>* VNet_Node_Private::entrySpares() const
@@ -445,40 +415,68 @@ bool VNet_Node_Private::queueFreshData(const VNet_Replicator* replicator, uint32
 {
     NodeConnState* state = linkedState(connectionId);
     if (!state || !state->isLive() || !state->peerKnows()) return false;
-    for (auto* n = state->outgoing.first(); n && state->freshQueued; n = n->next) {
-        const uint32_t id = n->payload->eventId;
-        if (!n->payload->fresh) continue;
-        if (outgoingEvents->getState(id) == IdHandler<NodeEvent*>::Used && outgoingEvents->get(id)->fresh == source)
-            return true;
-    }
     uint16_t index = 0;
     while (index < replicators_size && replicators[index] != replicator) ++index;
-    if (index == replicators_size) return false;
-    NodeEvent* event = takeFreshEvent();
-    uint32_t id = 0;
-    if (!event || !addOutgoingEvent(event, eVNet_EventReplicator, eVNet_UnreliableNotify, event->stream, &id)) {
-        freeEvent(event);
+    if (index == replicators_size || !noteFreshSource(index, replicator, source)) return false;
+    for (auto* n = state->outgoing.first(); n && state->freshQueued; n = n->next) {
+        if (n->payload->fresh && n->payload->eventId == index) return true;
+    }
+    NodeEventRef* ref = state->newRef(entrySpares());
+    if (!ref) return false;
+    ref->eventId = index;
+    ref->mode = eVNet_UnreliableNotify;
+    ref->fresh = true;
+    ref->rank.capHeldAtQueue = state->capHeld(Vornet::getTime());
+    ref->rank.givenAt = Vornet::getTime();
+    ref->rank.kind = eVNet_EventReplicator;
+    if (!state->enqueue(ref)) {
+        state->dropRef(ref, entrySpares());
         return false;
     }
-    event->replicator = index;
-    event->fresh = source;
-    event->freshOwner = replicator;
-    if (queueEvent(state, id, eVNet_UnreliableNotify)) {
-        state->outgoing.last()->payload->fresh = true;
-        ++state->freshQueued;
-        return true;
-    }
-    freeEvent(event);
-    outgoingEvents->remove(id);
-    return false;
+    ++state->freshQueued;
+    return true;
 }
 
-bool VNet_Node_Private::buildFresh(NodeEvent* event, uint32_t connectionId)
+bool VNet_Node_Private::noteFreshSource(uint16_t index, const VNet_Replicator* owner, FreshData* source)
 {
-    const bool holdsSlot = handle && event->replicator < replicators_size &&
-                           replicators[event->replicator] == event->freshOwner;
-    event->stream->rewind(kFreshStreamBytes);
-    return holdsSlot && event->fresh->build(connectionId, *event->stream);
+    if (index >= freshSourceCount) {
+        const size_t count = replicators_size > index ? replicators_size : size_t(index) + 1;
+        if (!widenArray(freshSources, freshSourceCount, count)) return false;
+        for (size_t i = freshSourceCount; i < count; ++i) freshSources[i] = FreshSource{};
+        freshSourceCount = uint16_t(count);
+    }
+    freshSources[index] = FreshSource{owner, source};
+    return true;
+}
+
+FreshData* VNet_Node_Private::freshSource(uint16_t index) const
+{
+    if (!handle || index >= freshSourceCount || index >= replicators_size) return nullptr;
+    const FreshSource& noted = freshSources[index];
+    return noted.owner && replicators[index] == noted.owner ? noted.source : nullptr;
+}
+
+VNet_BitStream* VNet_Node_Private::buildFresh(uint16_t index, uint32_t connectionId)
+{
+    FreshData* source = freshSource(index);
+    if (!source || !control) return nullptr;
+    std::unique_ptr<VNet_BitStream>& stream = control->freshStream;
+    if (!stream) stream.reset(new VNet_BitStream(kFreshStreamBytes));
+    if (!stream) return nullptr;
+    stream->rewind(kFreshStreamBytes);
+    return source->build(connectionId, *stream) ? stream.get() : nullptr;
+}
+
+unsigned VNet_Node_Private::entryItemBits(const NodeConnState* state, const NodeEventRef* ref) const
+{
+    const unsigned width = indexWidth(replicators_size);
+    if (ref->fresh) {
+        const FreshData* source = freshSource(uint16_t(ref->eventId));
+        const unsigned expected = source ? source->bitsToBuild(state->connectionId) : 0;
+        return eventItemBits(eVNet_EventReplicator, ref->mode, width, expected);
+    }
+    const NodeEvent* event = outgoingEvents->get(ref->eventId);
+    return eventItemBits(event->kind, ref->mode, width, event->stream ? event->stream->getBitCount() : 0);
 }
 
 uint32_t VNet_Node_Private::eventWait(const NodeConnState* state, uint32_t now, unsigned budgetBits) const
@@ -510,29 +508,30 @@ bool VNet_Node_Private::hasEventFor(const NodeConnState* state) const
 // ---------------------------------------------------------------------------
 // Event items
 
-void VNet_Node_Private::writeEventItem(const NodeEvent* event, int32_t mode, uint8_t order, VNet_BitStream* stream)
+void VNet_Node_Private::writeEventItem(eVNet_Event kind, uint16_t replicator, VNet_BitStream* payload,
+                                       int32_t mode, uint8_t order, VNet_BitStream* stream)
 {
     const bool isOrdered = ordered(mode);
     stream->addBool(true);
     stream->addBool(isOrdered);
     if (isOrdered) stream->addInt(order, 4);
-    if (event->kind == eVNet_EventUser) {
+    if (kind == eVNet_EventUser) {
         stream->addBool(true);
-    } else if (event->kind == eVNet_EventReplicator) {
+    } else if (kind == eVNet_EventReplicator) {
         stream->addBool(false);
         stream->addBool(true);
     } else {
         stream->addBool(false);
         stream->addBool(false);
-        stream->addInt(unsigned(event->kind) - 4, 2);
+        stream->addInt(unsigned(kind) - 4, 2);
     }
-    if (event->kind == eVNet_EventReplicator) stream->addInt(event->replicator, uint8_t(indexWidth(replicators_size)));
-    const unsigned length = event->stream ? event->stream->getBitCount() : 0;
+    if (kind == eVNet_EventReplicator) stream->addInt(replicator, uint8_t(indexWidth(replicators_size)));
+    const unsigned length = payload ? payload->getBitCount() : 0;
     const bool big = length / 8 >= 255;
     stream->addBool(big);
     stream->addInt(length / 8, big ? 16 : 8);
     stream->addInt(length % 8, 3);
-    if (event->stream) stream->addBitStream(event->stream, event->kind != eVNet_EventReplicator);
+    if (payload) stream->addBitStream(payload, kind != eVNet_EventReplicator);
 }
 
 bool VNet_Node_Private::writeEvents(NodeConnState* state, VNet_BitStream* stream, const EntryRoom& room,
@@ -585,13 +584,15 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
     };
     while ((n = state->earlier(other, newer)) && stream->getBitCount() + kClosingBits <= room.limitBits) {
         NodeEventRef* ref = n->payload;
-        if (!outgoingEvents || outgoingEvents->getState(ref->eventId) != IdHandler<NodeEvent*>::Used) {
+        if (!liveEntry(ref)) {
             takeOut();
             continue;
         }
         const bool isOrdered = ordered(ref->mode);
         const uint8_t order = !isOrdered ? 255 : ref->resend ? ref->order : state->nextOrderOut;
-        NodeEvent* event = outgoingEvents->get(ref->eventId);
+        NodeEvent* event = ref->fresh ? nullptr : outgoingEvents->get(ref->eventId);
+        const eVNet_Event kind = event ? event->kind : eVNet_EventReplicator;
+        const uint16_t replicator = event ? event->replicator : uint16_t(ref->eventId);
         // Past the room the item waits for the next packet. It is measured
         // rather than written and taken back: an in-process packet's stream
         // cannot hold a second item as large as the packet. Fresh data is
@@ -600,7 +601,7 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
         const unsigned start = stream->getBitCount();
         const bool mayCross = room.lone || room.leads;
         const auto itemBits = [&](unsigned payloadBits) {
-            return eventItemBits(event->kind, ref->mode, indexWidth(replicators_size), payloadBits);
+            return eventItemBits(kind, ref->mode, indexWidth(replicators_size), payloadBits);
         };
         // An item past the budget tells how much room the entry needs: a
         // node whose entry is left out whole for it is passed by wherever
@@ -614,31 +615,29 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
                 state->roomTooSmall = uint16_t(std::min(end - room.entryStartBits - 1, 0xFFFFu));
             return false;
         };
-        if (event->fresh) {
-            const unsigned expected = event->fresh->bitsToBuild(state->connectionId);
+        VNet_BitStream* payload = event ? event->stream : nullptr;
+        if (ref->fresh) {
+            const unsigned expected = freshSource(replicator)->bitsToBuild(state->connectionId);
             if (expected && !fits(expected)) break;
-            if (!buildFresh(event, state->connectionId)) {
-                releaseEventRef(ref->eventId);
+            payload = buildFresh(replicator, state->connectionId);
+            if (!payload) {
                 takeOut();
                 continue;
             }
         }
-        const unsigned payload = event->stream ? event->stream->getBitCount() : 0;
-        if (!fits(payload)) break;
+        const unsigned payloadBits = payload ? payload->getBitCount() : 0;
+        if (!fits(payloadBits)) break;
         const bool recorded = ref->mode != eVNet_Unreliable;
         // Out of memory: the item waits too, and the packet keeps no record
         // of it.
-        if (recorded && !records->addEvent(localId, ref->eventId, order, state->epoch)) break;
-        writeEventItem(event, ref->mode, order, stream);
-        (void)VNET_CHECK(stream->getBitCount() == start + itemBits(payload),
+        if (recorded && !records->addEvent(localId, ref->eventId, order, state->epoch, ref->fresh)) break;
+        writeEventItem(kind, replicator, payload, ref->mode, order, stream);
+        (void)VNET_CHECK(stream->getBitCount() == start + itemBits(payloadBits),
                          "an event item takes the bits it was measured at");
-        if (event->fresh) {
-            event->fresh->written(state->connectionId);
-            event->fresh = nullptr;
-        }
+        if (ref->fresh) freshSource(replicator)->written(state->connectionId);
         if (recorded) ++state->eventsUnsettled;
         if (isOrdered) state->orderOut(order, !ref->resend, Vornet::getTime());
-        if (bits) *bits += event->stream ? event->stream->getBitCount() : 0;
+        if (bits) *bits += payloadBits;
         any = true;
         room.lone = false;
         room.leads = false;
@@ -649,22 +648,23 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
     return any;
 }
 
+bool VNet_Node_Private::liveEntry(const NodeEventRef* ref) const
+{
+    if (ref->fresh) return freshSource(uint16_t(ref->eventId)) != nullptr;
+    return outgoingEvents && outgoingEvents->getState(ref->eventId) == IdHandler<NodeEvent*>::Used;
+}
+
 unsigned VNet_Node_Private::headEventBits(const NodeConnState* state) const
 {
     // The walk's first item, fresh data included: refs of freed events and
     // new ordered events the window holds back are passed by.
-    const auto live = [&](const NodeConnState::Entry* n) {
-        return outgoingEvents && outgoingEvents->getState(n->payload->eventId) == IdHandler<NodeEvent*>::Used;
-    };
+    const auto live = [&](const NodeConnState::Entry* n) { return liveEntry(n->payload); };
     const NodeConnState::Entry* other = state->outgoing.first();
     while (other && !live(other)) other = other->next;
     const NodeConnState::Entry* ordered = state->newOrdered ? state->newOrdered->first() : nullptr;
     while (ordered && !state->orderedWindowFull() && !live(ordered)) ordered = ordered->next;
     const NodeConnState::Entry* head = state->earlier(other, ordered);
-    if (!head) return 0;
-    const NodeEvent* event = outgoingEvents->get(head->payload->eventId);
-    return eventItemBits(event->kind, head->payload->mode, indexWidth(replicators_size),
-                         event->stream ? event->stream->getBitCount() : 0);
+    return head ? entryItemBits(state, head->payload) : 0;
 }
 
 bool VNet_Node_Private::readEvents(NodeConnState* state, VNet_BitStream* stream, uint32_t estimatedTime,
@@ -829,13 +829,33 @@ void VNet_Node_Private::eventSettled(uint32_t connectionId, const NodeRecords::E
     if (state && state->epoch != record.epoch) {
         // The stream it belonged to has ended: its numbers mean other
         // events now. Given up, as every item of that stream was.
-        releaseEventRef(record.eventId);
+        eventGivenUp(record);
         return;
     }
-    if (delivered)
+    if (record.fresh)
+        freshSettled(state, connectionId, uint16_t(record.eventId), delivered);
+    else if (delivered)
         eventDelivered(state, connectionId, record.eventId, record.order);
     else
         eventLost(state, connectionId, record.eventId, record.order);
+}
+
+void VNet_Node_Private::eventGivenUp(const NodeRecords::Event& record)
+{
+    if (!record.fresh) releaseEventRef(record.eventId);
+}
+
+void VNet_Node_Private::freshSettled(NodeConnState* state, uint32_t connectionId, uint16_t index, bool delivered)
+{
+    if (state && state->eventsUnsettled) --state->eventsUnsettled;
+    if (!freshSource(index) || !control || !control->freshStream) return;
+    auto* replicator = static_cast<VNet_ReplicatorAdvanced*>(replicators[index]);
+    VNet_BitStream* none = control->freshStream.get();
+    none->rewind(kFreshStreamBytes);
+    if (delivered)
+        replicator->onDataAcked(connectionId, 0, none);
+    else
+        replicator->onDataLost(connectionId, 0, none);
 }
 
 void VNet_Node_Private::restartEvents(NodeConnState* state)

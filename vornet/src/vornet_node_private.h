@@ -11,6 +11,8 @@
 #include "vornet_list.h"
 #include "vornet_memory.h"
 #include "vornet_node_state_table.h"
+#include "vornet_replicator_flags.h"
+#include "vornet_replicator_sets.h"
 #include "vornet_spare_stock.h"
 
 class VNet_BitStream;
@@ -66,9 +68,7 @@ enum : uint16_t {
 enum NodeRegistration : uint32_t { RegisterUnique = 0, RegisterByTag = 1, RegisterDynamic = 2 };
 
 // An event of a node: outgoing ones are shared by the connection queues that
-// refer to them, incoming ones wait for the application. A server holds one
-// for about every object and client, an update waiting: its fields leave
-// no holes.
+// refer to them, incoming ones wait for the application.
 struct NodeEvent : HookAllocated {
     // Outgoing: entries that still refer to it.
     uint32_t references = 0;
@@ -88,12 +88,6 @@ struct NodeEvent : HookAllocated {
     uint32_t estimatedSendTime = 0;
     // Outgoing: when it was given.
     uint32_t givenAt = 0;
-    // Outgoing data made as it is written, by the replicator named (only
-    // while that replicator still holds its slot); none once written.
-    FreshData* fresh = nullptr;
-    const VNet_Replicator* freshOwner = nullptr;
-    // Kept for the next fresh data (SpareStock).
-    NodeEvent* nextSpare = nullptr;
 };
 
 // What ranks a node by an entry of its outgoing event queue (see
@@ -116,11 +110,14 @@ struct EntryRank {
 
 // An entry of a connection's outgoing event queue.
 struct NodeEventRef : HookAllocated {
+    // Of fresh data, the index of the replicator that makes it.
     uint32_t eventId = 0;
     uint8_t order = 255;
     bool resend = false;
-    // Data a replicator makes as it is written (NodeEvent::fresh): it
-    // waits as the node's values do, not as an event.
+    // Data a replicator makes as it is written (FreshData): it waits as
+    // the node's values do, not as an event. A server has one waiting for
+    // about every object and client: the entry alone stands for it, and
+    // nothing else of it is held until it is written, nor after.
     bool fresh = false;
     // An eVNet_SendMode; a byte, so that an entry takes no more memory than
     // the shortest blocks do.
@@ -130,9 +127,16 @@ struct NodeEventRef : HookAllocated {
     NodeEventRef* nextSpare = nullptr;
 };
 
-// Frees a spare entry or event of fresh data for good (SpareStock).
+// Frees a spare entry for good (SpareStock).
 void discardEventRef(NodeEventRef* ref);
-void discardFreshEvent(NodeEvent* event);
+
+// The maker of a replicator's fresh data, while that replicator holds its
+// slot in the node's table: queue entries and packet records of fresh data
+// name it by that slot.
+struct FreshSource {
+    const VNet_Replicator* owner = nullptr;
+    FreshData* source = nullptr;
+};
 
 // Entries of a connection's outgoing event queue, in a list made on first
 // use.
@@ -143,7 +147,7 @@ struct NodeConnState : HookAllocated {
     ~NodeConnState();
 
     uint32_t connectionId = 0;
-    BitArray dirty;
+    ReplicatorFlags dirty;
     // Per-replicator last send times; only with per-connection timing.
     ARRAY<uint32_t>* lastSend = nullptr;
     uint32_t lastUpdateTime = 0;
@@ -153,7 +157,7 @@ struct NodeConnState : HookAllocated {
     eVNet_NodeRole remoteRole = eVNet_RoleUndefined;
     uint16_t flags = 0;
     // Replicator sets of the sent packets not yet settled, oldest first.
-    LIST<BitArray*> inFlight;
+    ReplicatorSets inFlight;
     // The outgoing queue is two lists. New ordered events wait in
     // newOrdered, in the order given: they take their order numbers as
     // they are written, at most eight in flight, and while the cap holds
@@ -422,14 +426,22 @@ unsigned loneEntryBits();
 // What a node-data packet carried for the nodes, kept until the packet is
 // settled.
 struct NodeRecords : HookAllocated {
+    // A node's values in the packet: the replicators they were of, in a
+    // word while the node has at most 64, else in a set of wideSets (wide
+    // is its index plus one; kEveryReplicator when there was no room for
+    // it, which stands for all).
     struct Data {
-        uint32_t localId;
-        BitArray set;
+        uint32_t localId = 0;
+        uint32_t wide = 0;
+        uint64_t low = 0;
     };
+    static constexpr uint32_t kEveryReplicator = UINT32_MAX;
     struct Event : HookAllocated {
         uint32_t localId = 0;
+        // Of fresh data, the index of the replicator that made it.
         uint32_t eventId = 0;
         uint8_t order = 255;
+        bool fresh = false;
         // The event stream of the connection state it went out on.
         uint32_t epoch = 0;
         // Kept for a later packet's record (SpareChain).
@@ -446,13 +458,18 @@ struct NodeRecords : HookAllocated {
     // themselves, for the next packet.
     void clear();
     // False, nothing recorded, when memory runs out.
-    bool addEvent(uint32_t localId, uint32_t eventId, uint8_t order, uint32_t epoch);
+    bool addEvent(uint32_t localId, uint32_t eventId, uint8_t order, uint32_t epoch, bool fresh);
+    // Notes in the entry the set of replicators it carried, of a node with
+    // that many.
+    void noteSet(Data& entry, const BitArray& set, uint16_t replicators);
+    BitArray setOf(const Data& entry) const;
     bool empty() const
     {
         return !data.count() && !events.count() && !announced.count() && !deleted.count() && !roles.count();
     }
 
     KeptArray<Data> data;
+    KeptArray<BitArray> wideSets;
     KeptArray<Event*> events;
     // As many as a packet held at most.
     SpareChain<Event> spareEvents;
@@ -677,6 +694,9 @@ public:
     // A packet's event entry settled: as above while its stream lasts; one
     // of a stream that has ended is given up.
     void eventSettled(uint32_t connectionId, const Vornet_Private::NodeRecords::Event& record, bool delivered);
+    // A packet's event entry given up unsettled: what it held of an event
+    // is let go.
+    void eventGivenUp(const Vornet_Private::NodeRecords::Event& record);
     // The bits of the first item the walk over the connection's queue would
     // write now, 0 when none.
     unsigned headEventBits(const NodeConnState* state) const;
@@ -718,6 +738,9 @@ public:
     Vornet_Private::NodeStateTable* connectionStates = nullptr;
     // Outgoing events keyed by event id (created on first event).
     Vornet_Private::IdHandler<NodeEvent*>* outgoingEvents = nullptr;
+    // By replicator index, those that queued fresh data (made then).
+    Vornet_Private::FreshSource* freshSources = nullptr;
+    uint16_t freshSourceCount = 0;
     Vornet_Private::LIST<NodeEvent*> incomingEvents;
     Vornet_Private::LIST<NodeEvent*> deliveredEvents;
     Vornet_Private::LIST<Vornet_Private::FinishedTransfer> finishedTransfers;
@@ -789,12 +812,15 @@ private:
     NodeEvent* newOutgoingEvent(eVNet_Event kind, int32_t mode, VNet_BitStream* stream, uint32_t* id);
     // Gives the event an outgoing id; false when the table cannot grow.
     bool addOutgoingEvent(NodeEvent* event, eVNet_Event kind, int32_t mode, VNet_BitStream* stream, uint32_t* id);
-    // An event for fresh data with an empty stream, kept or new; null when
-    // memory runs out.
-    NodeEvent* takeFreshEvent();
-    // Keeps a settled event of fresh data for the next; false when nothing
-    // is kept.
-    bool keepFreshEvent(NodeEvent* event);
+    // Notes who makes the fresh data of the replicator at the index; false
+    // when memory runs out.
+    bool noteFreshSource(uint16_t index, const VNet_Replicator* owner, Vornet_Private::FreshData* source);
+    // The maker of the fresh data of the replicator at the index; null once
+    // that replicator has left its slot or the handle is gone.
+    Vornet_Private::FreshData* freshSource(uint16_t index) const;
+    // Fresh data of the replicator at the index settled: its replicator is
+    // told, with an empty stream, as what was made was not kept.
+    void freshSettled(NodeConnState* state, uint32_t connectionId, uint16_t index, bool delivered);
     // Where the entries of the outgoing queues are kept for reuse; null
     // when none are kept.
     Vornet_Private::SpareStock<Vornet_Private::NodeEventRef>* entrySpares() const;
@@ -806,9 +832,19 @@ private:
     // stream freed, when memory runs out.
     bool queueEventFor(NodeConnState* state, eVNet_Event kind, int32_t mode, VNet_BitStream* stream);
     void requeueLost(NodeConnState* state, uint32_t eventId, uint8_t order, int32_t mode);
-    void writeEventItem(const NodeEvent* event, int32_t mode, uint8_t order, VNet_BitStream* stream);
-    // Makes fresh data of the event now; false when it is to be dropped.
-    bool buildFresh(NodeEvent* event, uint32_t connectionId);
+    // The item of an event of that kind (a replicator's, of the replicator
+    // at the index) with its payload (none when null).
+    void writeEventItem(eVNet_Event kind, uint16_t replicator, VNet_BitStream* payload, int32_t mode,
+                        uint8_t order, VNet_BitStream* stream);
+    // Fresh data of the replicator at the index made now, in the control's
+    // stream for it; null when it is to be dropped.
+    VNet_BitStream* buildFresh(uint16_t index, uint32_t connectionId);
+    // The bits of the item the entry is written as, known without making
+    // fresh data (0 when that is not known).
+    unsigned entryItemBits(const NodeConnState* state, const Vornet_Private::NodeEventRef* ref) const;
+    // Whether what the entry stands for is still there to be written: its
+    // event, or the replicator that makes its fresh data.
+    bool liveEntry(const Vornet_Private::NodeEventRef* ref) const;
     // Grows a full table; false when memory runs out.
     bool makeRoomForReplicator();
     void insertReplicator(VNet_Replicator* replicator, bool sparse);

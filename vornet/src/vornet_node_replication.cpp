@@ -475,10 +475,9 @@ bool VNet_Node_Private::packReplicators(NodeConnState* state, VNet_BitStream* st
             state->flags &= ~StateSparseDirty;
         }
     }
-    if (any) {
-        auto* copy = new BitArray(sent);
-        if (copy && !state->inFlight.append(copy)) delete copy;
-    }
+    // Out of memory the set is not kept: a loss of the packet then leaves
+    // its values as they are, as a later packet's would.
+    if (any) (void)state->inFlight.push(sent, replicators_size);
     if (!heldBack) state->flags &= ~StateDirty;
     return any;
 }
@@ -550,9 +549,7 @@ const char* VNet_Node_Private::replicatorClass(uint16_t index) const
 void VNet_Node_Private::replicatorsDelivered(uint32_t connectionId)
 {
     NodeConnState* state = linkedState(connectionId);
-    if (!state || !state->inFlight.first()) return;
-    delete state->inFlight.first()->payload;
-    state->inFlight.remove(state->inFlight.first());
+    if (state) state->inFlight.dropOldest();
 }
 
 void VNet_Node_Private::replicatorsLost(uint32_t connectionId, const BitArray& set)
@@ -562,15 +559,10 @@ void VNet_Node_Private::replicatorsLost(uint32_t connectionId, const BitArray& s
         log(LogWarning, nullptr, "VNet_Node(): handle lost data, connection unknown: %d", int(connectionId));
         return;
     }
-    if (state->inFlight.first()) {
-        delete state->inFlight.first()->payload;
-        state->inFlight.remove(state->inFlight.first());
-    }
+    state->inFlight.dropOldest();
     for (uint16_t i = 0; i < replicators_size; ++i) {
         if (!set.get(i) || state->dirty.get(i)) continue;
-        bool carried = false;
-        for (auto* n = state->inFlight.first(); n && !carried; n = n->next) carried = n->payload->get(i);
-        if (carried) continue;
+        if (state->inFlight.anyHolds(i)) continue;
         markDirty(state, i);
         if (state->lastSend) (*state->lastSend)[i] = 0;
     }
@@ -591,10 +583,7 @@ void VNet_Node_Private::replicatorsUnsent(uint32_t connectionId, const BitArray&
     // Its record is the newest one in flight. The packets before it carry
     // older values, so none of them makes the set's values arrive: every
     // one is due again, however many of those packets are still on the way.
-    if (auto* newest = state->inFlight.last()) {
-        delete newest->payload;
-        state->inFlight.remove(newest);
-    }
+    state->inFlight.dropNewest();
     for (uint16_t i = 0; i < replicators_size; ++i) {
         if (!set.get(i)) continue;
         markDirty(state, i);
