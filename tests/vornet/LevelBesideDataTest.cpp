@@ -285,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DataCase{"rate50BothWays", 50, 0, 0.0f, 0, true},
                       DataCase{"rate20Bytes1200Lag100BothWays", 20, 1200, 0.0f, 100, true},
                       DataCase{"rate20Bytes1200Loss10Lag100BothWays", 20, 1200, 0.1f, 100, true},
+                      DataCase{"rate5Loss10Lag500BothWays", 5, 0, 0.1f, 500, true},
                       DataCase{"udpRate20", 20, 0, 0.0f, 0, false, true},
                       DataCase{"udpRate50Bytes1200BothWays", 50, 1200, 0.0f, 0, true, true}),
     [](const ::testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });

@@ -159,6 +159,9 @@ public:
     static constexpr uint8_t kMaxLevel = 127;
     // The round trip taken for the path before any is measured.
     static constexpr uint32_t kFirstTripGuessMs = 200;
+    // The resend time-out grows no further than this by backing off, but
+    // when answers come only to packets sent again (resendTimeout).
+    static constexpr uint32_t kLongestBackedOffResendMs = 1000;
     // The least silence of a peer, but for copies of its opening request,
     // after which the request is taken for that of the peer started anew,
     // and how far apart two such copies must come: half the pace at which

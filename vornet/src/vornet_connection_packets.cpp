@@ -28,10 +28,8 @@ int wrap(int n)
     return n & 15;
 }
 
-// The resend time-out grows no further than this by backing off, or than
-// the second when answers come only to packets sent again, nor more than
-// this many times (resendTimeout).
-constexpr uint32_t kLongestBackedOffResendMs = 1000;
+// The resend time-out grows no further than this when answers come only
+// to packets sent again, nor more than this many times (resendTimeout).
 constexpr uint32_t kLongestPathResendMs = 4000;
 constexpr uint8_t kMostResendBackoffs = 4;
 

@@ -270,20 +270,29 @@ void VNet_Connection::peerTookRate()
 // sending could come: its answer, whichever sending it answers, then reads
 // as a trip shorter than the path's, and says only that the copy answered
 // took no longer than the time since the first sending. On a path whose
-// delay rose past the time-out, every packet goes again before its answer
-// comes, and that bound is all the connection learns of the copies still
-// on their way until a packet sent once is answered (doubtfulCopiesWait):
-// copies sent while the delay was high, overtaken once it falls, would
-// come after their numbers came round. Packets first sent before a silence
-// of the link bound nothing but the silence.
+// delay rose past the longest time-out, every packet goes again before its
+// answer comes, and that bound is all the connection learns of the copies
+// still on their way until the time-out backs off past a second and a
+// packet sent once is answered (doubtfulCopiesWait): copies sent while the
+// delay was high, overtaken once it falls, would come after their numbers
+// came round. A bound within the longest time-out says nothing the trips
+// do not soon say: the time-out backs off past it within a few resends,
+// a packet sent once is answered and its trip shows the path, and a copy
+// held back longer than that is told by its late answer (noteLateAnswer).
+// Taken all the same, such a bound, a whole round trip and the time-outs
+// waited before the answer, held numbers back after each rise of a path
+// whose delay rose and fell every few seconds, for twice as long as a copy
+// took on its way. Packets first sent before a silence of the link bound
+// nothing but the silence.
 void VNet_Connection::noteResentAnswered(int n, uint32_t now)
 {
     const uint32_t firstSentAt = m_firstSentAt[n];
     if (int32_t(firstSentAt - m_linkBackAt) < 0 || m_history[n]->kind == KindConnectRequest) return;
     if (m_resentAnswered < kWindow) ++m_resentAnswered;
     rollResentBounds(now);
-    if (m_resentAnswered < kResentAnswersToBound) return;
-    m_resentBoundIn[0] = std::max(m_resentBoundIn[0], uint32_t(clampTrip(int64_t(now) - firstSentAt)));
+    const uint32_t bound = uint32_t(clampTrip(int64_t(now) - firstSentAt));
+    if (m_resentAnswered < kResentAnswersToBound || bound <= kLongestBackedOffResendMs) return;
+    m_resentBoundIn[0] = std::max(m_resentBoundIn[0], bound);
 }
 
 // The bound of the copies of packets sent again, lately.
