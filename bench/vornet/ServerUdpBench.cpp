@@ -8,9 +8,12 @@
 // step (thread processor time), the movement updates the clients received
 // each second, the allocations made through the library's allocation
 // hooks per update received; with the bytes counted (which costs
-// processor time), the bytes the library holds at the end beyond what it
-// held with the objects registered before the clients came, for each
-// object and client: what a pair holds. QUILLOW_UDP_PEER_CORE=N pins the
+// processor time), the bytes held 20 s after the clients' process started
+// beyond what was held with the objects registered before the clients
+// came, for each object and client: what a pair holds, both the library's
+// (counted through its hooks) and the process's (malloc's own count). It
+// is read while every client is there: by the time the clients' process
+// says it has measured, its clients are leaving. QUILLOW_UDP_PEER_CORE=N pins the
 // clients' process to that core, so that it does not share the server's.
 #include <benchmark/benchmark.h>
 
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "bench/vornet/CountedAllocations.h"
@@ -39,6 +43,8 @@ constexpr uint32_t kMeasureSeconds = 30;
 // How long the clients' process may take to say it measured, beyond the
 // time it measures.
 constexpr uint32_t kPeerSlackMs = 20000;
+// When what a pair holds is read, after the clients' process started.
+constexpr uint32_t kHeldAfterMs = 20000;
 
 // The server's objects, moving along x at a constant speed and on a sine
 // along y.
@@ -79,10 +85,19 @@ struct Measured {
     double seconds = 0;
     uint64_t updates = 0;
     size_t proxies = 0;
-    // The library's bytes held before the clients came and at the end.
+    // The library's bytes held, and the process's, before the clients
+    // came and while they were there.
     int64_t liveBefore = 0;
-    int64_t liveAtEnd = 0;
+    int64_t liveWith = 0;
+    int64_t mallocBefore = 0;
+    int64_t mallocWith = 0;
 };
+
+// Bytes the process holds in blocks malloc made and has not had back.
+int64_t processMallocBytes()
+{
+    return int64_t(mallinfo2().uordblks);
+}
 
 std::vector<std::string> peerCommand(unsigned short port, benchmark::State& state)
 {
@@ -131,6 +146,8 @@ bool serve(moving_crowd::Endpoint& server, Movers& movers, quillow::test::ChildP
     uint64_t allocationsAtStart = 0;
     uint32_t measureStart = 0;
     const uint32_t deadline = Vornet::getTime() + (kSettleSeconds + kMeasureSeconds) * 1000 + kPeerSlackMs;
+    const uint32_t heldAt = Vornet::getTime() + kHeldAfterMs;
+    bool held = false;
     // The server's window runs from when it reads that the clients measure
     // to when it reads that they have, both read at the same pace.
     while (!output.says("updates ")) {
@@ -146,6 +163,11 @@ bool serve(moving_crowd::Endpoint& server, Movers& movers, quillow::test::ChildP
             allocationsAtStart = CountedAllocations::soFar();
             measureStart = frameStart;
         }
+        if (!held && frameStart >= heldAt) {
+            held = true;
+            measured.liveWith = CountedAllocations::liveBytes();
+            measured.mallocWith = processMallocBytes();
+        }
         movers.give();
         server.VNet_processInput(eVNet_NoBlock);
         const uint64_t outputStart = platform::threadCpuMicroseconds();
@@ -159,7 +181,6 @@ bool serve(moving_crowd::Endpoint& server, Movers& movers, quillow::test::ChildP
         measured.cpuMicros = platform::processCpuMicroseconds() - cpuAtStart;
         measured.allocations = CountedAllocations::soFar() - allocationsAtStart;
         measured.seconds = double(Vornet::getTime() - measureStart) / 1000.0;
-        measured.liveAtEnd = CountedAllocations::liveBytes();
     }
     const std::string& said = output.last();
     const size_t at = said.find("updates ");
@@ -198,9 +219,10 @@ void ServerOverUdp(benchmark::State& state)
             Movers movers(int(state.range(0)), server);
             const std::string outputPath =
                 (std::filesystem::temp_directory_path() / ("vornet_server_udp_peer." + std::to_string(getpid()))).string();
-            quillow::test::ChildProcess peer(peerCommand(port, state), outputPath);
             measured = Measured{};
             measured.liveBefore = CountedAllocations::liveBytes();
+            measured.mallocBefore = processMallocBytes();
+            quillow::test::ChildProcess peer(peerCommand(port, state), outputPath);
             if (!port || !peer.started())
                 failure = "the server's port or the clients' process did not open";
             else
@@ -224,8 +246,9 @@ void ServerOverUdp(benchmark::State& state)
     state.counters["measured_s"] = seconds;
     if (!state.range(4)) return;
     const double pairs = double(state.range(0)) * double(state.range(1));
-    state.counters["live_mb"] = double(measured.liveAtEnd) / 1e6;
-    state.counters["live_bytes_per_pair"] = double(measured.liveAtEnd - measured.liveBefore) / pairs;
+    state.counters["live_mb"] = double(measured.liveWith) / 1e6;
+    state.counters["live_bytes_per_pair"] = double(measured.liveWith - measured.liveBefore) / pairs;
+    state.counters["malloc_bytes_per_pair"] = double(measured.mallocWith - measured.mallocBefore) / pairs;
 }
 
 BENCHMARK(ServerOverUdp)

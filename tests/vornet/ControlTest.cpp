@@ -331,7 +331,8 @@ TEST_F(Controls, EachOfACrowdOfClientsKeepsItsOwnConnection)
 }
 
 // A socket keeps spare packets for each connection on it for as long as
-// the connection stands, whichever way it ends.
+// the connection stands, whichever way it ends, and a window of them only
+// while some connection stands.
 TEST_F(Controls, ConnectionsWidenTheirSocketsSparesWhileTheyStand)
 {
     using Vornet_Private::PacketPool;
@@ -346,15 +347,15 @@ TEST_F(Controls, ConnectionsWidenTheirSocketsSparesWhileTheyStand)
     ASSERT_TRUE(client->VNet_Disconnect(opened, nullptr));
     pump();
     ASSERT_EQ(server->VNet_getPeer(1), nullptr);
-    EXPECT_EQ(spares(*server), PacketPool::kKept);
-    EXPECT_EQ(spares(*client), PacketPool::kKept);
+    EXPECT_EQ(spares(*server), PacketPool::kKeptUnused);
+    EXPECT_EQ(spares(*client), PacketPool::kKeptUnused);
 
     server->acceptRequests = false;
     const unsigned denied = connect();
     pump(20);
     ASSERT_EQ(client->VNet_getPeer(denied), nullptr);
-    EXPECT_EQ(spares(*server), PacketPool::kKept);
-    EXPECT_EQ(spares(*client), PacketPool::kKept);
+    EXPECT_EQ(spares(*server), PacketPool::kKeptUnused);
+    EXPECT_EQ(spares(*client), PacketPool::kKeptUnused);
 }
 
 TEST_F(Controls, AControlWithAnIdOfItsOwnIsReachedOverSocketsWithoutIds)

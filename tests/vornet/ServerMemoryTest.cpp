@@ -28,11 +28,10 @@ constexpr uint32_t kMovingMs = 4000;
 // after the first.
 constexpr int kRounds = 2;
 // The share of what the server held for its clients that it may still
-// hold once they have left: a table that grew to a peak of the motion, the
-// packets kept for the next, stay grown. What stays is the connections'
-// and the sockets', not the pairs': with few objects to a client, as in the
-// checking build's crowds, it is the larger share.
-constexpr double kLeftShare = 0.35;
+// hold once they have left: a table that grew to a peak of the motion
+// stays grown. The packets the sockets kept for the connections go with
+// the last of them.
+constexpr double kLeftShare = 0.25;
 // The share of what the clients needed that the later rounds may add to
 // what the first left behind: a lossy round may take a table or the
 // packets kept to a higher peak than the first did. An update kept for

@@ -564,12 +564,13 @@ protected:
 
 // Each connection that sends through a socket widens its spares by two;
 // what comes back beyond that is freed, and so is what the connections
-// that leave no longer allow.
+// that leave no longer allow: once the last has left, the window kept for
+// them goes too.
 TEST_P(SparePackets, KeptInProportionToTheSocketsUsers)
 {
     using Vornet_Private::PacketPool;
     const int users = GetParam();
-    const int bound = PacketPool::kKept + PacketPool::kKeptPerUser * users;
+    const int bound = users > 0 ? PacketPool::kKept + PacketPool::kKeptPerUser * users : PacketPool::kKeptUnused;
     PacketPool pool;
     for (int i = 0; i < users; ++i) pool.addUser();
     EXPECT_EQ(pool.keptMost(), bound);
@@ -583,7 +584,7 @@ TEST_P(SparePackets, KeptInProportionToTheSocketsUsers)
     const int beforeLeaving = releases;
     for (int i = 0; i < users; ++i) pool.removeUser();
     EXPECT_EQ(releases - beforeLeaving, 0) << "nothing kept beyond the smaller bound yet";
-    EXPECT_EQ(pool.keptMost(), PacketPool::kKept);
+    EXPECT_EQ(pool.keptMost(), PacketPool::kKeptUnused);
     EXPECT_EQ(giveBack(pool, made) > 0, users > 0);
     // The spares of a full pool, for users that then leave.
     for (int i = 0; i < users; ++i) pool.addUser();
@@ -592,7 +593,7 @@ TEST_P(SparePackets, KeptInProportionToTheSocketsUsers)
     const int beforeShrinking = releases;
     for (int i = 0; i < users; ++i) pool.removeUser();
     EXPECT_EQ(releases - beforeShrinking > 0, users > 0);
-    EXPECT_EQ(make(pool, PacketPool::kKept, made), 0);
+    EXPECT_EQ(make(pool, PacketPool::kKeptUnused, made), 0);
     EXPECT_GT(make(pool, 1, made), 0) << "the kept spares are what the bound allows, no more";
     giveBack(pool, made);
 }

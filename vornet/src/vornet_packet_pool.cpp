@@ -33,7 +33,7 @@ PacketPool::~PacketPool()
 
 int32_t PacketPool::bound() const
 {
-    return kKept + kKeptPerUser * m_users;
+    return m_users > 0 ? kKept + kKeptPerUser * m_users : kKeptUnused;
 }
 
 int32_t PacketPool::limit() const

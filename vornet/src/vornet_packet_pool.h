@@ -21,11 +21,16 @@ namespace Vornet_Private {
 // A server socket's packets go out and come back once per step for every
 // connection on it, so the pool keeps room in proportion to the
 // connections that use the socket; what comes back beyond that is freed.
+// Once no connection uses the socket, what it keeps is what a request to
+// connect and the answer to it need: the window the connections had is
+// given back with them.
 class PacketPool {
 public:
     // Enough for a full window of packets and their resend copies in each
-    // direction.
+    // direction, while any connection uses the socket.
     static constexpr int32_t kKept = 48;
+    // While none does.
+    static constexpr int32_t kKeptUnused = 2;
     // A connection's packet on its way out and the one coming back.
     static constexpr int32_t kKeptPerUser = 2;
 
