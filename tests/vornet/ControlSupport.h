@@ -152,6 +152,18 @@ private:
     }
 };
 
+// A control that keeps the id of the connection its request opened.
+class ConnectingControl : public RecordingControl {
+public:
+    unsigned connection = 0;
+
+    void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream* reply) override
+    {
+        RecordingControl::onConnectResult(id, result, reply);
+        if (result == eVNet_ConnectAccepted) connection = id;
+    }
+};
+
 // Steps both controls every millisecond of real time until the condition
 // holds, for at most the time given; whether it held.
 template <typename Condition>

@@ -92,19 +92,12 @@ struct Counter {
     }
 };
 
-class ConnectingControl : public RecordingControl {
+class CounterControl : public ConnectingControl {
 public:
-    unsigned connection = 0;
     unsigned counterClass = 0;
     std::unique_ptr<Counter> proxy;
 
-    ConnectingControl() { counterClass = VNet_registerClass("Counter", 0); }
-
-    void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream* reply) override
-    {
-        RecordingControl::onConnectResult(id, result, reply);
-        if (result == eVNet_ConnectAccepted) connection = id;
-    }
+    CounterControl() { counterClass = VNet_registerClass("Counter", 0); }
 
     void onDynamicNodeRequest(unsigned int id, unsigned int classId, VNet_BitStream* announce, eVNet_NodeRole role,
                               unsigned int networkId) override
@@ -155,21 +148,21 @@ protected:
         Vornet_Private::seedLossSimulation(0);
     }
 
-    void stepBoth(ConnectingControl& client, ConnectingControl& server)
+    void stepBoth(CounterControl& client, CounterControl& server)
     {
         client.step();
         server.step();
         clock.advance(kStepMs);
     }
 
-    static uint32_t lateCopiesOf(ConnectingControl& control, unsigned id)
+    static uint32_t lateCopiesOf(CounterControl& control, unsigned id)
     {
         const Vornet_Private::VNet_Connection* connection = VNet_Control_Private::of(&control)->findConnectionById(id);
         return connection ? connection->lateCopiesConcluded() : 0;
     }
 
     // Whether every message came once and in order.
-    static ::testing::AssertionResult receivedInOrder(const ConnectingControl& side)
+    static ::testing::AssertionResult receivedInOrder(const CounterControl& side)
     {
         if (side.data.size() != kMessages) return ::testing::AssertionFailure() << side.data.size() << " messages";
         for (uint32_t i = 0; i < kMessages; ++i) {
@@ -182,12 +175,12 @@ protected:
     void connect(uint32_t seed, float loss, uint32_t lagMs)
     {
         Vornet_Private::seedLossSimulation(seed * 2654435761u + 12345u);
-        server = std::make_unique<ConnectingControl>();
-        client = std::make_unique<ConnectingControl>();
+        server = std::make_unique<CounterControl>();
+        client = std::make_unique<CounterControl>();
         ASSERT_TRUE(server->VNet_initSockets(false, 0, 2, 0));
         ASSERT_TRUE(client->VNet_initSockets(false, 0, 1, 0));
         setLag(lagMs);
-        for (ConnectingControl* side : {client.get(), server.get()}) side->VNet_simulateLoss(0, loss);
+        for (CounterControl* side : {client.get(), server.get()}) side->VNet_simulateLoss(0, loss);
         client->VNet_Connect(transport_test::localPort(2), nullptr);
         for (uint32_t ms = 0; ms < kGiveUpMs && !(client->connection && server->find("established")); ms += kStepMs) {
             stepBoth(*client, *server);
@@ -199,14 +192,14 @@ protected:
 
     void setLag(uint32_t lagMs)
     {
-        for (ConnectingControl* side : {client.get(), server.get()}) side->VNet_simulateLag(0, lagMs);
+        for (CounterControl* side : {client.get(), server.get()}) side->VNet_simulateLag(0, lagMs);
     }
 
     uint32_t lateCopies() { return lateCopiesOf(*client, client->connection) + lateCopiesOf(*server, serverSide); }
 
     TestClock clock;
-    std::unique_ptr<ConnectingControl> server;
-    std::unique_ptr<ConnectingControl> client;
+    std::unique_ptr<CounterControl> server;
+    std::unique_ptr<CounterControl> client;
     unsigned serverSide = 0;
 };
 
@@ -389,7 +382,7 @@ protected:
         bool checked = false;
     };
 
-    static void follow(SinceFall& since, const ConnectingControl& own, const ConnectingControl& peer)
+    static void follow(SinceFall& since, const CounterControl& own, const CounterControl& peer)
     {
         if (!since.took && peer.data.size() > since.peerHad) {
             since.took = true;
@@ -402,7 +395,7 @@ protected:
     // Once a trip could show the path and the settling time is over, a copy
     // this side sends now must not be held for the late ones.
     void checkHeld(const SwingCase& c, uint32_t seed, uint32_t sinceFallMs, SinceFall& since,
-                   ConnectingControl& control, unsigned id)
+                   CounterControl& control, unsigned id)
     {
         if (since.checked || !since.answered || sinceFallMs < settleMs(c)) return;
         since.checked = true;
@@ -411,7 +404,7 @@ protected:
     }
 
     // Milliseconds a copy sent now would still be held for the late ones.
-    uint32_t heldNow(ConnectingControl& control, unsigned id)
+    uint32_t heldNow(CounterControl& control, unsigned id)
     {
         const Vornet_Private::VNet_Connection* connection = VNet_Control_Private::of(&control)->findConnectionById(id);
         const uint32_t now = Vornet::getTime();
@@ -593,7 +586,7 @@ protected:
         uint32_t counterBack = 0;
     };
 
-    static uint32_t outOfOrder(const ConnectingControl& side)
+    static uint32_t outOfOrder(const CounterControl& side)
     {
         uint32_t wrong = 0;
         for (uint32_t i = 0; i < side.data.size(); ++i) wrong += side.data[i] != i;
@@ -609,7 +602,7 @@ protected:
         LogLines::clear();
         connect(seed, loss, kLowMs);
         if (HasFatalFailure()) return;
-        for (ConnectingControl* side : {client.get(), server.get()})
+        for (CounterControl* side : {client.get(), server.get()})
             VNet_Control_Private::of(side)->simulatedOvertaking = true;
         counter = std::make_unique<Counter>();
         ASSERT_TRUE(counter->node.registerNodeDynamic(server->counterClass, server.get()));

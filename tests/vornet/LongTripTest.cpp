@@ -56,17 +56,6 @@ void PrintTo(const LongPathCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ConnectingControl : public RecordingControl {
-public:
-    unsigned connection = 0;
-
-    void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream* reply) override
-    {
-        RecordingControl::onConnectResult(id, result, reply);
-        if (result == eVNet_ConnectAccepted) connection = id;
-    }
-};
-
 // The packets a side counted lost, followed step by step across the
 // statistics' seconds.
 class LossCount {

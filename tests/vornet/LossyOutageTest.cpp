@@ -75,17 +75,6 @@ void PrintTo(const OutageCase& c, std::ostream* out)
     *out << nameOf(c);
 }
 
-class ConnectingControl : public RecordingControl {
-public:
-    unsigned connection = 0;
-
-    void onConnectResult(unsigned int id, unsigned int result, VNet_BitStream* reply) override
-    {
-        RecordingControl::onConnectResult(id, result, reply);
-        if (result == eVNet_ConnectAccepted) connection = id;
-    }
-};
-
 class LossyOutage : public LibraryFixture, public ::testing::WithParamInterface<OutageCase> {
 protected:
     void SetUp() override
