@@ -2,19 +2,25 @@
 // moving crowd's do, their velocity changing every frame) in this process,
 // C clients in another (vornet_server_udp_peer) that ask for P packets a
 // second of B bytes (none asked for at 0 bytes: the connections' default),
-// both stepping every 16 ms of the real clock. After the
-// clients have settled for 12 s, 30 s are measured: the processor time of
-// this whole process per second, the 99th percentile of the server's output
-// step (thread processor time), the movement updates the clients received
-// each second, the allocations made through the library's allocation
-// hooks per update received; with the bytes counted (which costs
-// processor time), the bytes held 20 s after the clients' process started
-// beyond what was held with the objects registered before the clients
-// came, for each object and client: what a pair holds, both the library's
-// (counted through its hooks) and the process's (malloc's own count). It
-// is read while every client is there: by the time the clients' process
-// says it has measured, its clients are leaving. QUILLOW_UDP_PEER_CORE=N pins the
-// clients' process to that core, so that it does not share the server's.
+// both stepping every 16 ms of the real clock. After the clients have
+// settled for 12 s, 30 s are measured: the processor time of this whole
+// process per second, the 99th percentile of the server's output step
+// (thread processor time), the movement updates the clients received each
+// second, the allocations made through the library's allocation hooks per
+// update received.
+//
+// What a pair holds: the bytes held 20 s after the clients' process started
+// beyond what was held with the objects registered before the clients came,
+// for each object and client. It is read while every client is there: by
+// the time the clients' process says it has measured, its clients are
+// leaving. The process's figure (malloc's own count) is given in every run;
+// it is the server's alone where the bytes are not counted, as counting
+// keeps a table entry for every block held. With the bytes counted (which
+// costs processor time) the library's figure, counted through its hooks,
+// is given too.
+//
+// QUILLOW_UDP_PEER_CORE=N pins the clients' process to that core, so that
+// it does not share the server's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -244,24 +250,18 @@ void ServerOverUdp(benchmark::State& state)
     state.counters["allocs_per_received"] =
         measured.updates ? double(measured.allocations) / seconds / (double(measured.updates) / kMeasureSeconds) : 0;
     state.counters["measured_s"] = seconds;
-    if (!state.range(4)) return;
     const double pairs = double(state.range(0)) * double(state.range(1));
+    state.counters["malloc_bytes_per_pair"] = double(measured.mallocWith - measured.mallocBefore) / pairs;
+    if (!state.range(4)) return;
     state.counters["live_mb"] = double(measured.liveWith) / 1e6;
     state.counters["live_bytes_per_pair"] = double(measured.liveWith - measured.liveBefore) / pairs;
-    state.counters["malloc_bytes_per_pair"] = double(measured.mallocWith - measured.mallocBefore) / pairs;
 }
 
 BENCHMARK(ServerOverUdp)
-    ->Args({1000, 16, 1200, 60, 0})
-    ->Args({1000, 16, 0, 0, 0})
-    ->Args({1000, 16, 1200, 60, 1})
-    ->Args({1000, 16, 0, 0, 1})
-    ->Args({2000, 16, 1200, 60, 1})
-    ->Args({2000, 16, 0, 0, 1})
-    ->Args({1000, 64, 1200, 60, 1})
-    ->Args({1000, 64, 0, 0, 1})
-    ->Args({4000, 16, 1200, 60, 1})
-    ->Args({4000, 16, 0, 0, 1})
+    ->ArgsProduct({{1000, 2000, 4000}, {16}, {1200}, {60}, {0, 1}})
+    ->ArgsProduct({{1000, 2000, 4000}, {16}, {0}, {0}, {0, 1}})
+    ->ArgsProduct({{1000}, {64}, {1200}, {60}, {0, 1}})
+    ->ArgsProduct({{1000}, {64}, {0}, {0}, {0, 1}})
     ->ArgNames({"objects", "clients", "bytes_per_packet", "packets_per_s", "bytes_counted"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
