@@ -16,6 +16,7 @@
 #include "vornet/src/vornet_array.h"
 #include "vornet/src/vornet_bitarray.h"
 #include "vornet/src/vornet_idhandler.h"
+#include "vornet/src/vornet_intrusive_list.h"
 #include "vornet/src/vornet_key_index.h"
 #include "vornet/src/vornet_list.h"
 #include "vornet/src/vornet_node_state_table.h"
@@ -630,6 +631,66 @@ TEST(LinkedList, ScanThatRemovesAsItGoes)
     list.clear();
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.first(), nullptr);
+}
+
+// --- IntrusiveList ----------------------------------------------------------
+
+struct Linked {
+    int value = 0;
+    Linked* next = nullptr;
+    Linked* prev = nullptr;
+};
+
+// The values read front to back, and checked back to front against them.
+std::vector<int> contents(const IntrusiveList<Linked>& list)
+{
+    std::vector<int> values;
+    for (const Linked* item = list.first(); item; item = item->next) values.push_back(item->value);
+    std::vector<int> backwards;
+    for (const Linked* item = list.last(); item; item = item->prev) backwards.push_back(item->value);
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(values, backwards);
+    EXPECT_EQ(list.count(), int(values.size()));
+    return values;
+}
+
+// Insertions anywhere and removals of any item, against a std::deque: the
+// links hold both ways, the ends and the count follow, and a removal hands
+// back the item after it.
+TEST(IntrusiveList, ChurnAgainstADeque)
+{
+    std::mt19937 random(7);
+    std::vector<Linked> items(64);
+    IntrusiveList<Linked> list;
+    std::deque<Linked*> reference;
+    std::vector<int> expected;
+    for (int step = 0; step < 5000; ++step) {
+        Linked* item = &items[random() % items.size()];
+        auto listed = std::find(reference.begin(), reference.end(), item);
+        if (listed != reference.end()) {
+            Linked* after = std::next(listed) == reference.end() ? nullptr : *std::next(listed);
+            EXPECT_EQ(list.remove(item), after);
+            EXPECT_EQ(item->next, nullptr);
+            EXPECT_EQ(item->prev, nullptr);
+            reference.erase(listed);
+        } else {
+            item->value = step;
+            const size_t at = reference.empty() ? 0 : random() % (reference.size() + 1);
+            Linked* before = at < reference.size() ? reference[at] : nullptr;
+            if (before || random() % 2)
+                list.insertBefore(before, item);
+            else
+                list.append(item);
+            reference.insert(reference.begin() + std::ptrdiff_t(at), item);
+        }
+        expected.clear();
+        for (const Linked* listedItem : reference) expected.push_back(listedItem->value);
+        ASSERT_EQ(contents(list), expected) << "step " << step;
+    }
+    list.clear();
+    EXPECT_EQ(list.first(), nullptr);
+    EXPECT_EQ(list.last(), nullptr);
+    EXPECT_EQ(list.count(), 0);
 }
 
 size_t largestAllocation = 0;

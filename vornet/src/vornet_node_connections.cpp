@@ -20,6 +20,7 @@ NodeConnState::~NodeConnState()
     delete lastSend;
     delete roomWait;
     delete newOrdered;
+    delete pending;
 }
 
 NodeConnState* VNet_Node_Private::anyState(uint32_t connectionId) const

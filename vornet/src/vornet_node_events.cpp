@@ -60,8 +60,14 @@ SpareStock<NodeEventRef>* VNet_Node_Private::entrySpares() const
 void VNet_Node_Private::freeQueuedEvents(NodeConnState* state)
 {
     state->clearOutgoing(entrySpares());
-    for (auto* n = state->pending.first(); n; n = n->next) freeEvent(n->payload);
-    state->pending.clear();
+    freePendingEvents(state);
+}
+
+void VNet_Node_Private::freePendingEvents(NodeConnState* state)
+{
+    if (!state->pending) return;
+    for (auto* n = state->pending->first(); n; n = n->next) freeEvent(n->payload);
+    state->pending->clear();
 }
 
 void VNet_Node_Private::releaseEventRef(uint32_t eventId)
@@ -419,7 +425,7 @@ bool VNet_Node_Private::queueFreshData(const VNet_Replicator* replicator, uint32
     while (index < replicators_size && replicators[index] != replicator) ++index;
     if (index == replicators_size || !noteFreshSource(index, replicator, source)) return false;
     for (auto* n = state->outgoing.first(); n && state->freshQueued; n = n->next) {
-        if (n->payload->fresh && n->payload->eventId == index) return true;
+        if (n->fresh && n->eventId == index) return true;
     }
     NodeEventRef* ref = state->newRef(entrySpares());
     if (!ref) return false;
@@ -571,9 +577,9 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
     // number eight behind it is unsettled, and the walk goes on past the
     // new ordered events then (NodeConnState::earlier).
     bool any = false;
-    NodeConnState::Entry* other = state->outgoing.first();
-    NodeConnState::Entry* newer = state->orderedHead.kind != eVNet_EventNone ? state->newOrdered->first() : nullptr;
-    NodeConnState::Entry* n = nullptr;
+    NodeEventRef* other = state->outgoing.first();
+    NodeEventRef* newer = state->orderedHead.kind != eVNet_EventNone ? state->newOrdered->first() : nullptr;
+    NodeEventRef* n = nullptr;
     // Each entry the walk takes is the first of its list: it is written and
     // taken out, or the walk ends.
     const auto takeOut = [&] {
@@ -583,7 +589,7 @@ bool VNet_Node_Private::writeQueuedEvents(NodeConnState* state, VNet_BitStream* 
             newer = state->unqueue(n, entrySpares());
     };
     while ((n = state->earlier(other, newer)) && stream->getBitCount() + kClosingBits <= room.limitBits) {
-        NodeEventRef* ref = n->payload;
+        NodeEventRef* ref = n;
         if (!liveEntry(ref)) {
             takeOut();
             continue;
@@ -658,13 +664,12 @@ unsigned VNet_Node_Private::headEventBits(const NodeConnState* state) const
 {
     // The walk's first item, fresh data included: refs of freed events and
     // new ordered events the window holds back are passed by.
-    const auto live = [&](const NodeConnState::Entry* n) { return liveEntry(n->payload); };
-    const NodeConnState::Entry* other = state->outgoing.first();
-    while (other && !live(other)) other = other->next;
-    const NodeConnState::Entry* ordered = state->newOrdered ? state->newOrdered->first() : nullptr;
-    while (ordered && !state->orderedWindowFull() && !live(ordered)) ordered = ordered->next;
-    const NodeConnState::Entry* head = state->earlier(other, ordered);
-    return head ? entryItemBits(state, head->payload) : 0;
+    const NodeEventRef* other = state->outgoing.first();
+    while (other && !liveEntry(other)) other = other->next;
+    const NodeEventRef* ordered = state->newOrdered ? state->newOrdered->first() : nullptr;
+    while (ordered && !state->orderedWindowFull() && !liveEntry(ordered)) ordered = ordered->next;
+    const NodeEventRef* head = state->earlier(other, ordered);
+    return head ? entryItemBits(state, head) : 0;
 }
 
 bool VNet_Node_Private::readEvents(NodeConnState* state, VNet_BitStream* stream, uint32_t estimatedTime,
@@ -751,21 +756,29 @@ void VNet_Node_Private::deliverInOrder(NodeEvent* event, NodeConnState* state)
     // other number, or one held already, is a stale duplicate.
     const unsigned ahead = (event->order - state->nextOrderIn) & 15;
     bool held = false;
-    for (auto* n = state->pending.first(); n && !held; n = n->next) held = n->payload->order == event->order;
+    for (auto* n = state->pending ? state->pending->first() : nullptr; n && !held; n = n->next)
+        held = n->payload->order == event->order;
     if (ahead == 0 || ahead > 7 || held) {
         freeEvent(event);
         return;
     }
-    auto* n = state->pending.last();
+    if (!state->pending) state->pending = new ReceivedEventList;
+    if (!state->pending) {
+        freeEvent(event);
+        return;
+    }
+    LIST<NodeEvent*>& pending = *state->pending;
+    auto* n = pending.last();
     while (n && ((event->order - n->payload->order) & 15) > 7) n = n->prev;
-    if (!(n ? state->pending.insertAfter(n, event) : state->pending.prepend(event))) freeEvent(event);
+    if (!(n ? pending.insertAfter(n, event) : pending.prepend(event))) freeEvent(event);
 }
 
 void VNet_Node_Private::deliverPending(NodeConnState* state)
 {
-    while (state->pending.first() && state->pending.first()->payload->order == state->nextOrderIn) {
-        NodeEvent* event = state->pending.first()->payload;
-        state->pending.remove(state->pending.first());
+    while (state->pending && state->pending->first() &&
+           state->pending->first()->payload->order == state->nextOrderIn) {
+        NodeEvent* event = state->pending->first()->payload;
+        state->pending->remove(state->pending->first());
         state->nextOrderIn = uint8_t((state->nextOrderIn + 1) & 15);
         handOver(event, state);
     }
@@ -868,14 +881,13 @@ void VNet_Node_Private::restartEvents(NodeConnState* state)
     state->nextOrderIn = 0;
     state->ordersInFlight = 0;
     state->flags &= ~StateEventWaits;
-    for (auto* n = state->pending.first(); n; n = n->next) freeEvent(n->payload);
-    state->pending.clear();
+    freePendingEvents(state);
     for (auto* n = state->outgoing.first(); n;) {
-        if (!n->payload->resend) {
+        if (!n->resend) {
             n = n->next;
             continue;
         }
-        releaseEventRef(n->payload->eventId);
+        releaseEventRef(n->eventId);
         n = state->unqueue(n, entrySpares());
     }
 }
@@ -947,14 +959,10 @@ void VNet_Node_Private::requeueLost(NodeConnState* state, uint32_t eventId, uint
         return;
     }
     // Resent ordered events lead the queue, among themselves in order.
-    auto* n = state->outgoing.first();
-    while (n && n->payload->resend && ordered(n->payload->mode) && ((order - n->payload->order) & 15) > 0 &&
-           ((order - n->payload->order) & 15) <= 7)
+    NodeEventRef* n = state->outgoing.first();
+    while (n && n->resend && ordered(n->mode) && ((order - n->order) & 15) > 0 && ((order - n->order) & 15) <= 7)
         n = n->next;
-    if (!(n ? state->outgoing.insertBefore(n, ref) : state->outgoing.append(ref))) {
-        state->dropRef(ref, entrySpares());
-        releaseEventRef(eventId);
-    }
+    state->outgoing.insertBefore(n, ref);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "vornet_bitarray.h"
 #include "vornet_fresh_data.h"
 #include "vornet_idhandler.h"
+#include "vornet_intrusive_list.h"
 #include "vornet_kept_array.h"
 #include "vornet_list.h"
 #include "vornet_memory.h"
@@ -123,8 +124,13 @@ struct NodeEventRef : HookAllocated {
     // the shortest blocks do.
     int8_t mode = 0;
     EntryRank rank;
-    // Kept for the next entry (SpareStock).
-    NodeEventRef* nextSpare = nullptr;
+    // An entry is queued or kept for the next one (SpareStock), never both:
+    // next links it in its queue's list, nextSpare in the spare stock.
+    union {
+        NodeEventRef* next = nullptr;
+        NodeEventRef* nextSpare;
+    };
+    NodeEventRef* prev = nullptr;
 };
 
 // Frees a spare entry for good (SpareStock).
@@ -138,24 +144,36 @@ struct FreshSource {
     FreshData* source = nullptr;
 };
 
-// Entries of a connection's outgoing event queue, in a list made on first
-// use.
-struct NodeEventList : LIST<NodeEventRef*>, HookAllocated {};
+// Entries of a connection's outgoing event queue, linked through their own
+// fields: a server has one queued for about every object and client.
+using NodeEventList = IntrusiveList<NodeEventRef>;
+// Such a list made on first use.
+struct MadeEventList : NodeEventList, HookAllocated {};
+// Received ordered events that came before their turn, in a list made on
+// first use: a server keeps a record for every object and client, and most
+// of them never receive one.
+struct ReceivedEventList : LIST<NodeEvent*>, HookAllocated {};
 
 // A node's record of one linked connection.
 struct NodeConnState : HookAllocated {
     ~NodeConnState();
 
+    // The fields are ordered so that none leaves a gap: a server keeps one
+    // record for every object and client.
     uint32_t connectionId = 0;
+    uint32_t lastUpdateTime = 0;
     ReplicatorFlags dirty;
     // Per-replicator last send times; only with per-connection timing.
     ARRAY<uint32_t>* lastSend = nullptr;
-    uint32_t lastUpdateTime = 0;
     float relevance = 1.0f;
     uint32_t accumulatedPriority = 0;
     void* userData = nullptr;
     eVNet_NodeRole remoteRole = eVNet_RoleUndefined;
     uint16_t flags = 0;
+    // The entries of outgoing that are fresh: while they are all it holds,
+    // no event waits, and the node's priority is had without a walk over
+    // the queue.
+    uint16_t freshQueued = 0;
     // Replicator sets of the sent packets not yet settled, oldest first.
     ReplicatorSets inFlight;
     // The outgoing queue is two lists. New ordered events wait in
@@ -165,8 +183,8 @@ struct NodeConnState : HookAllocated {
     // them, however many the application gave. Every other entry waits in
     // outgoing: resent ordered events lead it, in order. Made on first
     // use, since most nodes send no ordered events.
-    LIST<NodeEventRef*> outgoing;
-    NodeEventList* newOrdered = nullptr;
+    NodeEventList outgoing;
+    MadeEventList* newOrdered = nullptr;
     // The rank of newOrdered's first entry, copied as it changes; its kind
     // none while newOrdered is empty. A backlog's first entry waited long
     // enough to have left the processor's caches: the walk over the nodes
@@ -174,12 +192,8 @@ struct NodeConnState : HookAllocated {
     EntryRank orderedHead;
     // The place the next entry queued takes.
     uint32_t nextPlace = 0;
-    // The entries of outgoing that are fresh: while they are all it holds,
-    // no event waits, and the node's priority is had without a walk over
-    // the queue.
-    uint16_t freshQueued = 0;
     // Received ordered events waiting for their turn.
-    LIST<NodeEvent*> pending;
+    ReceivedEventList* pending = nullptr;
     // Replicators that stayed due because their data did not fit what was
     // left of a packet (made when the first one does), and how many.
     BitArray* roomWait = nullptr;
@@ -228,7 +242,6 @@ struct NodeConnState : HookAllocated {
         *ref = NodeEventRef{};
         spares->give(ref);
     }
-    using Entry = LIST<NodeEventRef*>::Node;
     static bool isNewOrdered(const NodeEventRef* ref) { return ref->mode == eVNet_ReliableOrdered && !ref->resend; }
     // The entries queued, in both lists.
     int32_t queued() const { return outgoing.count() + (newOrdered ? newOrdered->count() : 0); }
@@ -236,39 +249,47 @@ struct NodeConnState : HookAllocated {
     // when memory runs out.
     bool enqueue(NodeEventRef* ref)
     {
-        if (isNewOrdered(ref) && !newOrdered) newOrdered = new NodeEventList;
-        LIST<NodeEventRef*>* list = isNewOrdered(ref) ? newOrdered : &outgoing;
+        if (isNewOrdered(ref) && !newOrdered) newOrdered = new MadeEventList;
+        NodeEventList* list = isNewOrdered(ref) ? newOrdered : &outgoing;
+        if (!list) return false;
         ref->rank.place = nextPlace;
-        if (!list || !list->append(ref)) return false;
+        list->append(ref);
         ++nextPlace;
         if (list == newOrdered && newOrdered->count() == 1) noteOrderedHead();
         return true;
     }
     // Takes the entry out of the queue and frees it; the entry after it in
     // its list.
-    Entry* unqueue(Entry* entry, Spares* spares)
+    NodeEventRef* unqueue(NodeEventRef* entry, Spares* spares)
     {
-        const bool ordered = isNewOrdered(entry->payload);
-        LIST<NodeEventRef*>& list = ordered ? *newOrdered : outgoing;
-        if (entry->payload->fresh) --freshQueued;
-        dropRef(entry->payload, spares);
-        Entry* next = list.remove(entry);
+        const bool ordered = isNewOrdered(entry);
+        NodeEventList& list = ordered ? *newOrdered : outgoing;
+        if (entry->fresh) --freshQueued;
+        NodeEventRef* next = list.remove(entry);
+        dropRef(entry, spares);
         if (ordered) noteOrderedHead();
         return next;
     }
+    static void dropAll(NodeEventList& list, Spares* spares)
+    {
+        for (NodeEventRef* n = list.first(); n;) {
+            NodeEventRef* next = n->next;
+            dropRef(n, spares);
+            n = next;
+        }
+        list.clear();
+    }
     void clearOutgoing(Spares* spares)
     {
-        for (auto* n = outgoing.first(); n; n = n->next) dropRef(n->payload, spares);
-        outgoing.clear();
-        for (auto* n = newOrdered ? newOrdered->first() : nullptr; n; n = n->next) dropRef(n->payload, spares);
-        if (newOrdered) newOrdered->clear();
+        dropAll(outgoing, spares);
+        if (newOrdered) dropAll(*newOrdered, spares);
         noteOrderedHead();
         freshQueued = 0;
     }
     void noteOrderedHead()
     {
-        const Entry* head = newOrdered ? newOrdered->first() : nullptr;
-        orderedHead = head ? head->payload->rank : EntryRank{};
+        const NodeEventRef* head = newOrdered ? newOrdered->first() : nullptr;
+        orderedHead = head ? head->rank : EntryRank{};
     }
     // Whether anything is queued, had without a look at the lists.
     bool anyQueued() const { return outgoing.count() || orderedHead.kind != eVNet_EventNone; }
@@ -276,8 +297,8 @@ struct NodeConnState : HookAllocated {
     template <typename F>
     void forEachQueued(F&& visit) const
     {
-        for (auto* n = outgoing.first(); n; n = n->next) visit(n->payload);
-        for (auto* n = newOrdered ? newOrdered->first() : nullptr; n; n = n->next) visit(n->payload);
+        for (const NodeEventRef* n = outgoing.first(); n; n = n->next) visit(n);
+        for (const NodeEventRef* n = newOrdered ? newOrdered->first() : nullptr; n; n = n->next) visit(n);
     }
     // Of an entry of outgoing and one of newOrdered (either may be null),
     // the one the queue holds first: a resent ordered event leads, the rest
@@ -288,7 +309,7 @@ struct NodeConnState : HookAllocated {
     {
         if (!ordered || orderedWindowFull()) return other;
         if (!other) return ordered;
-        return before(other->payload, ordered->payload->rank.place) ? other : ordered;
+        return before(other, ordered->rank.place) ? other : ordered;
     }
     // Whether the entry of outgoing goes before the new ordered event queued
     // at that place.
@@ -305,16 +326,16 @@ struct NodeConnState : HookAllocated {
     // steps over it do not grow with what the application gives.
     const EntryRank* firstEventRank(int32_t* mode) const
     {
-        const Entry* other = outgoing.first();
-        while (other && other->payload->fresh) other = other->next;
+        const NodeEventRef* other = outgoing.first();
+        while (other && other->fresh) other = other->next;
         const bool ordered = orderedHead.kind != eVNet_EventNone && !orderedWindowFull();
-        if (ordered && (!other || !before(other->payload, orderedHead.place))) {
+        if (ordered && (!other || !before(other, orderedHead.place))) {
             *mode = eVNet_ReliableOrdered;
             return &orderedHead;
         }
         if (!other) return nullptr;
-        *mode = other->payload->mode;
-        return &other->payload->rank;
+        *mode = other->mode;
+        return &other->rank;
     }
 
     bool isLive() const { return !(flags & (StateWithdrawn | StateDeleteWritten | StateRemoveAfterDelete)); }
@@ -714,6 +735,8 @@ public:
     // whole life.
     void dropIdleEventTable();
     void freeQueuedEvents(NodeConnState* state);
+    // Frees the received ordered events that wait for their turn.
+    void freePendingEvents(NodeConnState* state);
 
     // ---- vornet_node_files.cpp
     uint32_t sendFile(const char* path, const char* name, uint32_t connectionId, VNet_BitStream* userData,
