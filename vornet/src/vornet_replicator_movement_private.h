@@ -68,10 +68,11 @@ struct ExtrapolationRecord : HookAllocated {
     // opportunity.
     bool delivered = false;
     // The parts of the update waiting in the node's queue for this peer (0
-    // when none waits), and those its last build wrote. The update is made
-    // as it is written, and the record takes it then.
-    unsigned due = 0;
-    unsigned built = 0;
+    // when none waits), and those its last build wrote (update... flags).
+    // The update is made as it is written, and the record takes it then.
+    // Bytes: a server keeps a record for every object and client.
+    uint8_t due = 0;
+    uint8_t built = 0;
 };
 
 template <typename T>
