@@ -41,7 +41,7 @@ constexpr double kRoundsShare = 0.1;
 // client (the largest part), the replicator's record of it, the entry that
 // stands for an update waiting, and its share of the packets on the way,
 // at any packet size, loss or lag.
-constexpr double kPairBytes = 500;
+constexpr double kPairBytes = 450;
 constexpr uint32_t kLossSeed = 5150;
 
 class ServerMemory : public ::testing::Test, public ::testing::WithParamInterface<MemoryCase> {
