@@ -120,8 +120,8 @@ struct NodeEventRef : HookAllocated {
     // about every object and client: the entry alone stands for it, and
     // nothing else of it is held until it is written, nor after.
     bool fresh = false;
-    // An eVNet_SendMode; a byte, so that an entry takes no more memory than
-    // the shortest blocks do.
+    // An eVNet_SendMode; a byte, so that an entry with its links keeps to
+    // the 48-byte blocks an entry without them took.
     int8_t mode = 0;
     EntryRank rank;
     // An entry is queued or kept for the next one (SpareStock), never both:
